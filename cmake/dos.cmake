@@ -1,0 +1,50 @@
+# Real-mode DOS programs: C++ and .S compiled by the host g++ with -m16,
+# linked flat at 0400h and wrapped in an MZ header by tools/mzwrite.
+
+set(DOS_CXX_FLAGS
+  -m16 -march=i386 -Oz -std=c++20 -ffreestanding -fno-exceptions -fno-rtti
+  -fno-asynchronous-unwind-tables -fno-pic -fno-pie -fno-stack-protector
+  -fcf-protection=none -fno-threadsafe-statics -fomit-frame-pointer
+  -mregparm=3 -mpreferred-stack-boundary=2 -ffunction-sections -fdata-sections
+  -fno-builtin -Wall -Wextra -Wno-missing-field-initializers -Wno-array-bounds -Werror=return-type)
+set(DOS_ASM_FLAGS -m16 -Wa,--noexecstack)
+set(DOS_LDSCRIPT ${CMAKE_SOURCE_DIR}/cmake/dos.ld)
+set(DOS_OUT ${CMAKE_BINARY_DIR}/dos)
+file(MAKE_DIRECTORY ${DOS_OUT})
+
+# dos_objects(NAME SOURCES...): an object library built for real mode.
+function(dos_objects NAME)
+  add_library(${NAME} OBJECT ${ARGN})
+  target_compile_options(${NAME} PRIVATE
+    $<$<COMPILE_LANGUAGE:CXX>:${DOS_CXX_FLAGS}>
+    $<$<COMPILE_LANGUAGE:ASM>:${DOS_ASM_FLAGS}>)
+  target_include_directories(${NAME} PRIVATE ${CMAKE_SOURCE_DIR})
+endfunction()
+
+# dos_program(NAME FILE OBJECTS objlib... [SLACK n] [SP hex])
+# Links the object libraries into build/dos/FILE.
+function(dos_program NAME)
+  cmake_parse_arguments(P "" "FILE;SLACK;SP" "OBJECTS" ${ARGN})
+  if(NOT P_SLACK)
+    set(P_SLACK 1500)
+  endif()
+  if(NOT P_SP)
+    set(P_SP 3F2)
+  endif()
+  set(objs "")
+  foreach(lib ${P_OBJECTS})
+    list(APPEND objs $<TARGET_OBJECTS:${lib}>)
+  endforeach()
+  set(elf ${DOS_OUT}/${NAME}.elf)
+  set(bin ${DOS_OUT}/${NAME}.bin)
+  add_custom_command(
+    OUTPUT ${DOS_OUT}/${P_FILE}
+    COMMAND ld -m elf_i386 -nostdlib --gc-sections --no-warn-rwx-segments
+            -T ${DOS_LDSCRIPT} -Map ${DOS_OUT}/${NAME}.map -o ${elf} ${objs}
+    COMMAND objcopy -O binary ${elf} ${bin}
+    COMMAND mzwrite ${bin} ${DOS_OUT}/${P_FILE} --sp ${P_SP} --slack ${P_SLACK}
+    DEPENDS ${objs} ${P_OBJECTS} mzwrite ${DOS_LDSCRIPT}
+    COMMAND_EXPAND_LISTS
+    VERBATIM)
+  add_custom_target(${NAME} ALL DEPENDS ${DOS_OUT}/${P_FILE})
+endfunction()

@@ -1,0 +1,90 @@
+// Typed access to memory outside the launcher's segment (vector table, PSPs,
+// environment, host data). In the DOS build FS carries the foreign segment,
+// so DS, ES and SS stay the launcher's; the host build backs the first
+// megabyte with an array so the pure logic can be tested off DOS.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+struct FarPointer {
+    uint16_t off;
+    uint16_t seg;
+};
+static_assert(sizeof(FarPointer) == 4);
+
+// The offset of a near object in the launcher's segment.
+#define NEAR(p) ((uint16_t)(uintptr_t)(p))
+
+#ifdef HOST_BUILD
+
+extern uint8_t host_memory[0x110000];
+
+inline uint32_t linear(uint16_t seg, uint16_t off) { return ((uint32_t)seg << 4) + off; }
+inline uint8_t far_read8(uint16_t seg, uint16_t off) { return host_memory[linear(seg, off)]; }
+inline uint16_t far_read16(uint16_t seg, uint16_t off) {
+    return (uint16_t)(far_read8(seg, off) | far_read8(seg, (uint16_t)(off + 1)) << 8);
+}
+inline void far_write8(uint16_t seg, uint16_t off, uint8_t v) { host_memory[linear(seg, off)] = v; }
+inline void far_write16(uint16_t seg, uint16_t off, uint16_t v) {
+    far_write8(seg, off, (uint8_t)v);
+    far_write8(seg, (uint16_t)(off + 1), (uint8_t)(v >> 8));
+}
+inline void far_copy_in(void* dst, uint16_t seg, uint16_t off, uint16_t n) {
+    for (uint16_t i = 0; i < n; ++i) ((uint8_t*)dst)[i] = far_read8(seg, (uint16_t)(off + i));
+}
+inline void far_copy_out(uint16_t seg, uint16_t off, const void* src, uint16_t n) {
+    for (uint16_t i = 0; i < n; ++i) far_write8(seg, (uint16_t)(off + i), ((const uint8_t*)src)[i]);
+}
+
+#else
+
+// Offsets are zero-extended to 32 bits: -m16 code addresses memory with
+// 32-bit forms, and garbage in an upper half faults on a real 386.
+#define FAR_AT(type, off) (*(const volatile type*)(uintptr_t)(uint16_t)(off))
+
+inline uint8_t far_read8(uint16_t seg, uint16_t off) {
+    uint8_t v;
+    asm volatile("movw %w1, %%fs\n\tmovb %%fs:%2, %0" : "=q"(v) : "rm"(seg), "m"(FAR_AT(uint8_t, off)));
+    return v;
+}
+inline uint16_t far_read16(uint16_t seg, uint16_t off) {
+    uint16_t v;
+    asm volatile("movw %w1, %%fs\n\tmovw %%fs:%2, %0" : "=r"(v) : "rm"(seg), "m"(FAR_AT(uint16_t, off)));
+    return v;
+}
+inline void far_write8(uint16_t seg, uint16_t off, uint8_t v) {
+    asm volatile("movw %w0, %%fs\n\tmovb %1, %%fs:%2" ::"rm"(seg), "qi"(v), "m"(FAR_AT(uint8_t, off)) : "memory");
+}
+inline void far_write16(uint16_t seg, uint16_t off, uint16_t v) {
+    asm volatile("movw %w0, %%fs\n\tmovw %1, %%fs:%2" ::"rm"(seg), "ri"(v), "m"(FAR_AT(uint16_t, off)) : "memory");
+}
+// Block copies swap DS (source) or ES (target) for one rep movsb and put it
+// back at once: C++ never runs with either changed.
+inline void far_copy_in(void* dst, uint16_t seg, uint16_t off, uint16_t n) {
+    uint32_t d = (uint32_t)(uintptr_t)dst, s = off, c = n;
+    asm volatile("pushw %%ds\n\tmovw %w3, %%ds\n\trep movsb (%%si), %%es:(%%di)\n\tpopw %%ds"
+                 : "+D"(d), "+S"(s), "+c"(c)
+                 : "r"(seg)
+                 : "memory");
+}
+inline void far_copy_out(uint16_t seg, uint16_t off, const void* src, uint16_t n) {
+    uint32_t d = off, s = (uint32_t)(uintptr_t)src, c = n;
+    asm volatile("pushw %%es\n\tmovw %w3, %%es\n\trep movsb (%%si), %%es:(%%di)\n\tpopw %%es"
+                 : "+D"(d), "+S"(s), "+c"(c)
+                 : "r"(seg)
+                 : "memory");
+}
+#undef FAR_AT
+
+#endif
+
+inline uint32_t far_read32(uint16_t seg, uint16_t off) {
+    return far_read16(seg, off) | (uint32_t)far_read16(seg, (uint16_t)(off + 2)) << 16;
+}
+inline FarPointer far_read_pointer(uint16_t seg, uint16_t off) {
+    return FarPointer{far_read16(seg, off), far_read16(seg, (uint16_t)(off + 2))};
+}
+inline void far_write_pointer(uint16_t seg, uint16_t off, FarPointer p) {
+    far_write16(seg, off, p.off);
+    far_write16(seg, (uint16_t)(off + 2), p.seg);
+}

@@ -1,0 +1,29 @@
+/* launcher_main: the program's entry. DOS enters with DS = ES = PSP and
+   SS:SP = image:03F2h. The utility is started from here, with nothing on the
+   stack but the return from exec_common (saved SP 03F0h), so the run
+   sequence's private stack below 03E8h never meets a live frame. */
+#include "launcher/resident_layout.h"
+    .code16
+    .section .text.entry,"ax"
+    .globl dos_entry
+dos_entry:
+    movw %ds, %ax
+    movw %cs, %dx
+    movw %dx, %ds
+    movw %dx, %es
+    cld
+    movzwl %sp, %esp
+    movzwl %ax, %eax
+    calll launcher_start
+    testb %al, %al
+    jz 1f
+    movw $resident+RS_CANDIDATE, %dx
+    movw $resident+RS_EXEC_PARAMS, %bx
+    movw $resident+RS_LAUNCHER_SS, %di
+    callw exec_common
+    movb resident+RS_EXEC_FAILED, %al
+    xorb $1, %al
+1:  movzbl %al, %eax
+    calll launcher_end
+    movb $0x4c, %ah
+    int $0x21

@@ -1,0 +1,11 @@
+#pragma once
+#include <stdint.h>
+
+// Block: ASCIIZ strings ended by an empty one (an environment block).
+// Name: a single ASCIIZ string.
+enum class TextForm : uint8_t { Block, Name };
+
+// Case-insensitive search for `pattern` in the text at seg:off. A match never
+// runs across a NUL; nothing past the text's end is read. `position` is the
+// match's offset, or `off` when there is none.
+bool find_pattern(const char* pattern, uint16_t seg, uint16_t off, TextForm form, uint16_t* position);

@@ -1,0 +1,9 @@
+#include "console/dos.h"
+#include "launcher/locator.h"
+
+bool utility_exists(const char* candidate) {
+    uint16_t handle;
+    if (!dos_open(candidate, 2, &handle)) return false;
+    dos_close(handle);
+    return true;
+}

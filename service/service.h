@@ -1,0 +1,6 @@
+#pragma once
+
+// Hook and unhook INT 16h. Removal writes the kept vector back whatever the
+// table holds at that moment.
+void install_service();
+void remove_service();

@@ -1,0 +1,44 @@
+// Small runtime for the test-bed programs: text output to a DOS handle,
+// numbers in hex and decimal, the environment, files and the command tail.
+#pragma once
+#include <stdint.h>
+
+#include "console/dos.h"
+#include "console/far.h"
+
+extern "C" uint16_t tb_psp;
+
+// Output goes to a handle: 1 (standard output) unless tb_out is changed.
+extern uint16_t tb_out;
+void tb_write(const void* data, uint16_t n);
+void tb_puts(const char* s);  // no newline added
+void tb_hex(uint32_t v, uint8_t digits);
+void tb_dec(uint32_t v);
+void tb_nl();
+void tb_hexbytes(uint16_t seg, uint16_t off, uint16_t n);  // "41 42 0D"
+
+uint16_t tb_strlen(const char* s);
+bool tb_streq(const char* a, const char* b);
+bool tb_startswith(const char* s, const char* prefix);
+// Parses hex (with or without 0x / trailing h); stops at the first non-digit.
+uint32_t tb_parse_hex(const char* s);
+uint32_t tb_parse_dec(const char* s);
+
+// Environment of this program. Copies the value of NAME (case-sensitive,
+// exact) into buf; false when absent.
+bool tb_getenv(const char* name, char* buf, uint16_t size);
+uint16_t tb_env_segment();
+
+// The command tail as a NUL-terminated string (leading blank kept).
+const char* tb_tail();
+
+// Opens (creating when needed) a log file for appending and makes it tb_out.
+bool tb_log_open(const char* path);
+void tb_log_close();
+
+// Whole-file helpers.
+bool tb_file_put(const char* path, const void* data, uint16_t n);
+int32_t tb_file_size(const char* path);
+
+// Raw DOS calls used by several test programs.
+bool tb_exec(const char* path, uint16_t env, const uint8_t* tail, uint16_t* exit_code);

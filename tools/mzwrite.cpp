@@ -1,0 +1,77 @@
+// Wraps a flat real-mode image in an MZ header with no relocations.
+// The image is laid out as: a zeroed stack area of 0400h bytes, then the
+// flat binary (linked at 0400h). CS:IP = 0000:0400h, SS:SP = 0000:<sp>.
+//
+// usage: mzwrite IN.BIN OUT.EXE [--sp HEX] [--slack N] [--min-alloc PARAS]
+// Prints the code-and-data size and the resident paragraph count
+// (L + slack) / 16 + 1, L being the offset of the last code/data byte
+// counted from 0400h; fails when that count does not cover PSP + image.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+static const unsigned kStackArea = 0x400;
+
+static void put16(std::vector<unsigned char>& v, unsigned at, unsigned x) {
+    v[at] = x & 0xFF;
+    v[at + 1] = (x >> 8) & 0xFF;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: mzwrite IN.BIN OUT.EXE [--sp HEX] [--slack N] [--min-alloc PARAS]\n");
+        return 2;
+    }
+    unsigned sp = 0x3F2, slack = 1500, min_alloc = 0;
+    for (int i = 3; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--sp")) sp = std::strtoul(argv[i + 1], nullptr, 16);
+        else if (!std::strcmp(argv[i], "--slack")) slack = std::strtoul(argv[i + 1], nullptr, 10);
+        else if (!std::strcmp(argv[i], "--min-alloc")) min_alloc = std::strtoul(argv[i + 1], nullptr, 10);
+        else { std::fprintf(stderr, "mzwrite: unknown option %s\n", argv[i]); return 2; }
+    }
+    std::FILE* in = std::fopen(argv[1], "rb");
+    if (!in) { std::perror(argv[1]); return 1; }
+    std::vector<unsigned char> body(kStackArea, 0);
+    int c;
+    while ((c = std::fgetc(in)) != EOF) body.push_back((unsigned char)c);
+    std::fclose(in);
+
+    unsigned code_data = body.size() - kStackArea;
+    if (code_data == 0 || body.size() > 0xFFF0) {
+        std::fprintf(stderr, "mzwrite: image size %zu out of range\n", body.size());
+        return 1;
+    }
+    unsigned last = code_data - 1;
+    unsigned paras = (last + slack) / 16 + 1;
+    unsigned needed = (0x100 + body.size() + 15) / 16;
+    std::printf("%s: code and data %u bytes, resident %u paragraphs (image needs %u)\n",
+                argv[2], code_data, paras, needed);
+    if (paras < needed) {
+        std::fprintf(stderr, "mzwrite: resident size %u paragraphs does not cover the image (%u)\n",
+                     paras, needed);
+        return 1;
+    }
+
+    std::vector<unsigned char> hdr(32, 0);
+    unsigned total = hdr.size() + body.size();
+    hdr[0] = 'M';
+    hdr[1] = 'Z';
+    put16(hdr, 2, total % 512);
+    put16(hdr, 4, (total + 511) / 512);
+    put16(hdr, 6, 0);              // relocations
+    put16(hdr, 8, hdr.size() / 16); // header paragraphs
+    put16(hdr, 10, min_alloc);
+    put16(hdr, 12, 0xFFFF);        // max-alloc
+    put16(hdr, 14, 0);             // SS
+    put16(hdr, 16, sp);
+    put16(hdr, 20, kStackArea);    // IP
+    put16(hdr, 22, 0);             // CS
+    put16(hdr, 24, 0x1C);          // relocation table offset
+
+    std::FILE* out = std::fopen(argv[2], "wb");
+    if (!out) { std::perror(argv[2]); return 1; }
+    std::fwrite(hdr.data(), 1, hdr.size(), out);
+    std::fwrite(body.data(), 1, body.size(), out);
+    return std::fclose(out) == 0 ? 0 : 1;
+}

@@ -222,16 +222,10 @@ void Dosbox::errorlevel_to(const std::string& dos_file) {
 int Dosbox::rc(const std::string& dos_file) const {
     int result = -1;
     for (const auto& l : lines(read(dos_file))) {
-        if (l.rfind("RC=", 0) != 0 || l.size() == 3) continue;
-        int n = 0;
-        bool ok = true;
-        for (size_t i = 3; i < l.size() && ok; ++i) {
-            if (std::isdigit(static_cast<unsigned char>(l[i])))
-                n = n * 10 + (l[i] - '0');
-            else
-                ok = l.find_first_not_of(' ', i) == std::string::npos;
-        }
-        if (ok && n <= 255) result = n;
+        const std::string n = l.rfind("RC=", 0) == 0 ? l.substr(3, l.find_last_not_of(' ') - 2) : "";
+        if (!n.empty() && n.size() <= 3 && n.find_first_not_of("0123456789") == std::string::npos &&
+            std::stoi(n) <= 255)
+            result = std::stoi(n);
     }
     return result;
 }

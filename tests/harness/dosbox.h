@@ -8,7 +8,7 @@
 // put() and dos_program() also ADD_FAILURE on a missing host file;
 // read() and rc() never fail by themselves.
 //
-// The scenario folder is left on disk after the test, for inspection
+// The scenario folder is left on disk after the test, for debugging
 // (dosbox.conf, dosbox.log, c/).
 #pragma once
 

@@ -1,0 +1,5 @@
+// The guest's disk and directory, and its start.
+#pragma once
+
+bool enter_guest_directory();
+bool start_guest();  // true when the guest was started

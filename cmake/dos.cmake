@@ -11,6 +11,8 @@ set(DOS_ASM_FLAGS -m16 -Wa,--noexecstack)
 set(DOS_LDSCRIPT ${CMAKE_SOURCE_DIR}/cmake/dos.ld)
 set(DOS_OUT ${CMAKE_BINARY_DIR}/dos)
 file(MAKE_DIRECTORY ${DOS_OUT})
+# Every DOS program, for the tests that run them.
+add_custom_target(dos_programs ALL)
 
 # dos_objects(NAME SOURCES...): an object library built for real mode.
 function(dos_objects NAME)
@@ -47,4 +49,5 @@ function(dos_program NAME)
     COMMAND_EXPAND_LISTS
     VERBATIM)
   add_custom_target(${NAME} ALL DEPENDS ${DOS_OUT}/${P_FILE})
+  add_dependencies(dos_programs ${NAME})
 endfunction()

@@ -1,0 +1,201 @@
+// The launcher's start and end on the real binary: finding the utility,
+// the command tail it gets, the return code, the resident size and the
+// keyboard vector.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "dosbox.h"
+
+namespace {
+
+std::string field(const std::string& log, const std::string& key, int nth = 0) {
+    for (auto& l : lines(log))
+        if (l.rfind(key + "=", 0) == 0 && nth-- == 0) return l.substr(key.size() + 1);
+    return "";
+}
+
+// Offset of a symbol in the launcher's image, from its ELF.
+unsigned symbol(const std::string& name) {
+    std::string cmd = "nm " + (dos_program("launch.elf")).string();
+    FILE* p = popen(cmd.c_str(), "r");
+    char line[256];
+    unsigned value = 0;
+    while (p && fgets(line, sizeof line, p)) {
+        unsigned v;
+        char type, sym[200];
+        if (sscanf(line, "%x %c %199s", &v, &type, sym) == 3 && name == sym) value = v;
+    }
+    if (p) pclose(p);
+    EXPECT_NE(value, 0u) << name;
+    return value;
+}
+
+struct Scenario : Dosbox {
+    Scenario() {
+        put(dos_program("LAUNCH.EXE"), "LAUNCH.EXE");
+        put(dos_program("LSTART.EXE"), "LSTART.EXE");
+    }
+    void utility_at(const std::string& dir) { put(dos_program("QRLUTL.EXE"), dir + "QRLUTL.EXE"); }
+    void launch(const std::string& line = "LAUNCH.EXE") {
+        cmd(line + " > OUT.TXT");
+        errorlevel_to("RC.TXT");
+    }
+    std::string log() const { return read("UTIL.LOG"); }
+};
+
+TEST(Locate, CurrentDirectoryWinsOverPath) {
+    Scenario s;
+    s.utility_at("");
+    s.utility_at("BIN\\");
+    s.env("PATH", "C:\\BIN");
+    s.launch();
+    s.run();
+    EXPECT_EQ(field(s.log(), "PROGRAM"), "C:\\QRLUTL.EXE");
+    EXPECT_EQ(s.rc("RC.TXT"), 0);
+}
+
+TEST(Locate, FirstPathElementThatHoldsItWins) {
+    Scenario s;
+    s.utility_at("B\\");
+    s.utility_at("C\\");
+    s.env("PATH", "C:\\NOPE;C:\\B\\;C:\\C");
+    s.launch();
+    s.run();
+    EXPECT_EQ(field(s.log(), "PROGRAM"), "C:\\B\\QRLUTL.EXE");
+}
+
+TEST(Locate, OwnDirectoryAfterPathIsUsedUp) {
+    Scenario s;
+    s.put(dos_program("LAUNCH.EXE"), "QRL\\LAUNCH.EXE");
+    s.utility_at("QRL\\");
+    s.env("PATH", "C:\\NOPE;C:\\OTHER");
+    s.launch("C:\\QRL\\LAUNCH.EXE");
+    s.run();
+    EXPECT_EQ(field(s.log(), "PROGRAM"), "C:\\QRL\\QRLUTL.EXE");
+    EXPECT_EQ(s.rc("RC.TXT"), 0);
+}
+
+TEST(Locate, NoPathVariableMeansNotFoundEvenBesideTheLauncher) {
+    Scenario s;
+    s.put(dos_program("LAUNCH.EXE"), "QRL\\LAUNCH.EXE");
+    s.utility_at("QRL\\");
+    s.cmd("set PATH=");
+    s.launch("C:\\QRL\\LAUNCH.EXE");
+    s.run();
+    EXPECT_FALSE(s.exists("UTIL.LOG"));
+    EXPECT_EQ(s.read("OUT.TXT"), "") << "not found is silent";
+    EXPECT_EQ(s.rc("RC.TXT"), 1);
+}
+
+TEST(Locate, ReadOnlyUtilityIsPassedOver) {
+    Scenario s;
+    // DOSBox run as root opens read-only files for writing, on folders and
+    // on FAT images alike; an immutable host file refuses it.
+    s.utility_at("A\\");
+    s.utility_at("B\\");
+    std::string ro = s.host_path("A\\QRLUTL.EXE").string();
+    ASSERT_EQ(std::system(("chattr +i " + ro).c_str()), 0);
+    s.env("PATH", "C:\\A;C:\\B");
+    s.launch();
+    s.run();
+    std::system(("chattr -i " + ro).c_str());
+    EXPECT_EQ(field(s.log(), "PROGRAM"), "C:\\B\\QRLUTL.EXE");
+}
+
+TEST(Locate, NothingFoundExitsWithOneAndNoOutput) {
+    Scenario s;
+    s.env("PATH", "C:\\NOPE");
+    s.launch();
+    s.run();
+    EXPECT_EQ(s.read("OUT.TXT"), "");
+    EXPECT_EQ(s.rc("RC.TXT"), 1);
+}
+
+struct TailCase {
+    const char* what;
+    std::string command;   // after the program name
+    std::string expected;  // TAIL= line: length byte, text, CR
+};
+
+class Tail : public ::testing::TestWithParam<TailCase> {};
+
+TEST_P(Tail, ReachesTheUtility) {
+    const TailCase& c = GetParam();
+    Scenario s;
+    s.utility_at("");
+    s.launch(c.command);
+    s.run();
+    EXPECT_EQ(field(s.log(), "TAIL"), c.expected) << c.what;
+    EXPECT_EQ(s.rc("RC.TXT"), 0);
+}
+
+std::string x79() {
+    std::string h = "4F";
+    for (int i = 0; i < 79; ++i) h += " 78";
+    return h + " 0D";
+}
+
+const TailCase kTails[] = {
+    {"empty", "LAUNCH.EXE", "00 0D"},
+    {"blank A blank B", "LAUNCH.EXE A B", "04 20 41 20 42 0D"},
+    {"length 10, CR after 3", "LSTART.EXE LAUNCH.EXE L10 ABC", "03 41 42 43 0D"},
+    {"127 characters keep the first 79", "LSTART.EXE LAUNCH.EXE R127 x", x79()},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Tail, ::testing::ValuesIn(kTails),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(Run, UtilityReturnCodeDoesNotLeakAndKeyboardVectorComesBack) {
+    Scenario s;
+    s.utility_at("");
+    s.env("UTIL_RC", "5");
+    s.cmd("QRLUTL.EXE");  // alone: the vector before the launcher
+    s.launch();
+    s.cmd("QRLUTL.EXE");  // alone again: after it
+    s.run();
+    auto log = s.log();
+    EXPECT_EQ(s.rc("RC.TXT"), 0);
+    std::string before = field(log, "INT16", 0), during = field(log, "INT16", 1), after = field(log, "INT16", 2);
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(before, after);
+    EXPECT_NE(before, during) << "the service is hooked while the utility runs";
+}
+
+TEST(Run, ResidentBlockIsTheResizeAndExecStackIsAt3F0) {
+    Scenario s;
+    s.utility_at("");
+    unsigned resident = symbol("resident");
+    char peek[16];
+    std::snprintf(peek, sizeof peek, "%X", resident + 8);  // launcher SS, then SP
+    s.env("UTIL_PEEK", peek);
+    s.launch();
+    s.run();
+
+    // (L + 1500) / 16 + 1 with L the last code-and-data byte after 0400h
+    std::ifstream bin(dos_program("launch.bin"), std::ios::binary | std::ios::ate);
+    long code_data = (long)bin.tellg();
+    long expected = (code_data - 1 + 1500) / 16 + 1;
+    auto log = s.log();
+    auto block = field(log, "PARENT");
+    ASSERT_NE(block.find("BLOCK="), std::string::npos) << log;
+    EXPECT_EQ(std::stol(block.substr(block.find("BLOCK=") + 6)), expected);
+
+    auto peek_line = log.substr(log.find("PEEK"));
+    std::string image = peek_line.substr(peek_line.find("IMAGE=") + 6, 4);
+    EXPECT_EQ(peek_line.substr(0, peek_line.find(" IMAGE")), "PEEK SS=" + image + " SP=03F0");
+}
+
+TEST(Run, FcbsAndEnvironmentReachTheUtility) {
+    Scenario s;
+    s.utility_at("");
+    s.launch("LAUNCH.EXE FIRST.TXT SECOND.DAT");
+    s.run();
+    auto log = s.log();
+    EXPECT_EQ(field(log, "FCB1"), "00 46 49 52 53 54 20 20 20 54 58 54");
+    EXPECT_EQ(field(log, "FCB2"), "00 53 45 43 4F 4E 44 20 20 44 41 54");
+}
+
+}  // namespace

@@ -77,6 +77,9 @@ struct ResidentState {
     uint16_t host_psp;
     uint16_t block_seg;
     uint16_t block_size;
+    uint16_t block_owner;    // MCB owner and name as the host had them
+    char block_name[8];
+    bool station_refused;
 
     // Swap store.
     uint32_t remaining;

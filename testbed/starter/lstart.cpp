@@ -2,11 +2,34 @@
 //   LSTART PROG L<n> TEXT   length byte n, then TEXT and a CR
 //   LSTART PROG R<n> C      n copies of the character C, length n, CR when
 //                           it fits in the 127 bytes
+//   LSTART PROG E<n> TEXT   empty tail, and an environment of its own:
+//                           "PATH=TEXT", then a variable of n bytes, so the
+//                           double NUL stands n + 8 + len(TEXT) bytes in
 // Writes "STARTED RC=n" or "FAILED" to standard output.
 #include "testbed/lib/tb.h"
 
+#include "console/cpu.h"
+
 static uint8_t tail[129];
 static char prog[80];
+alignas(16) static char environment[12288];
+
+// "PATH=<path>", "F=xxx..." of n bytes with its NUL, then the closing NUL.
+static uint16_t make_environment(const char* path, uint16_t n) {
+    uint16_t at = 0;
+    for (const char* p = "PATH="; *p;) environment[at++] = *p++;
+    while (*path && *path != ' ') environment[at++] = *path++;
+    environment[at++] = 0;
+    if (n > sizeof(environment) - at - 4) n = (uint16_t)(sizeof(environment) - at - 4);
+    if (n >= 3) {
+        environment[at++] = 'F';
+        environment[at++] = '=';
+        for (uint16_t i = 0; i + 3 < n; ++i) environment[at++] = 'X';
+        environment[at++] = 0;
+    }
+    environment[at] = 0;
+    return (uint16_t)(code_segment() + NEAR(environment) / 16);
+}
 
 extern "C" uint8_t tb_main(uint16_t) {
     const char* t = tb_tail();
@@ -19,9 +42,14 @@ extern "C" uint8_t tb_main(uint16_t) {
     uint16_t count = (uint16_t)tb_parse_dec(t);
     while (*t && *t != ' ') ++t;
     if (*t == ' ') ++t;
-    if (count > 127) count = 127;
+    if (kind != 'E' && count > 127) count = 127;
     tail[0] = (uint8_t)count;
-    if (kind == 'L') {
+    uint16_t env = tb_env_segment();
+    if (kind == 'E') {
+        env = make_environment(t, count);
+        tail[0] = 0;
+        tail[1] = '\r';
+    } else if (kind == 'L') {
         uint16_t i = 0;
         for (; t[i] && i < 127; ++i) tail[1 + i] = (uint8_t)t[i];
         tail[1 + i] = '\r';
@@ -30,7 +58,7 @@ extern "C" uint8_t tb_main(uint16_t) {
         if (count < 127) tail[1 + count] = '\r';
     }
     uint16_t code;
-    if (!tb_exec(prog, tb_env_segment(), tail, &code)) {
+    if (!tb_exec(prog, env, tail, &code)) {
         tb_puts("FAILED\r\n");
         return 1;
     }

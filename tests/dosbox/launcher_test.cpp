@@ -199,3 +199,23 @@ TEST(Run, FcbsAndEnvironmentReachTheUtility) {
 }
 
 }  // namespace
+
+namespace {
+
+// The launcher's own path is looked for behind the first 4,096 bytes of
+// the environment only; the starter makes environments of any size.
+TEST(Locate, OwnDirectoryNeedsTheDoubleNulWithin4096Bytes) {
+    for (auto [size, expected] : {std::pair{100, "STARTED RC=0"}, std::pair{4000, "STARTED RC=0"},
+                                  std::pair{4200, "STARTED RC=1"}, std::pair{9000, "STARTED RC=1"}}) {
+        Dosbox s("Locate.EnvLimit" + std::to_string(size));
+        s.put(dos_program("LSTART.EXE"), "LSTART.EXE");
+        s.put(dos_program("LAUNCH.EXE"), "QRL\\LAUNCH.EXE");
+        s.put(dos_program("QRLUTL.EXE"), "QRL\\QRLUTL.EXE");
+        s.cmd("LSTART.EXE C:\\QRL\\LAUNCH.EXE E" + std::to_string(size) + " C:\\NOPE > OUT.TXT");
+        s.run();
+        EXPECT_EQ(lines(s.read("OUT.TXT")), std::vector<std::string>{expected}) << size;
+        EXPECT_EQ(s.exists("UTIL.LOG"), std::string(expected) == "STARTED RC=0") << size;
+    }
+}
+
+}  // namespace

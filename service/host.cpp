@@ -1,0 +1,30 @@
+#include "service/host.h"
+
+#include "launcher/resident.h"
+
+bool check_caller(uint16_t s) {
+    uint16_t x = far_read16(s, host::kCheckSegment);
+    return far_read16(x, 0x0004) == s;
+}
+
+uint8_t fetch_host_flags(uint16_t s) {
+    FarPointer r = far_read_pointer(host::global_segment(s), host::kSettings);
+    return far_read8(r.seg, (uint16_t)(r.off + host::kHostFlags));
+}
+
+uint16_t service_check_reply(uint8_t host_flags) {
+    if (!(host_flags & 0x80)) return 0x3353;
+    return swap_mode_of(host_flags) == SwapMode::HardDisk ? 0x5348 : 0x5346;
+}
+
+static bool file_name_char(uint8_t c) {
+    if (c >= 0x80) return true;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    for (const char* p = "!#$%&'()-@^_`{}~"; *p; ++p)
+        if (c == (uint8_t)*p) return true;
+    return false;
+}
+
+bool station_code_allowed(uint16_t station) {
+    return station == 0 || (file_name_char((uint8_t)station) && file_name_char((uint8_t)(station >> 8)));
+}

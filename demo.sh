@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
-# The launcher's main job in DOSBox: LAUNCH.EXE finds the utility along PATH
-# and starts it with its own command line; prints what the utility saw and
-# the launcher's return code.
+# The launcher's main job, end to end in DOSBox: LAUNCH.EXE starts the
+# utility stand-in, which starts the reference host; the host checks the
+# service and asks for a run with station code 07 in hard-disk mode; the
+# test guest runs and creates its per-station files; the host comes back
+# and checks itself. Prints what the user saw and the host's verdict; exits
+# non-zero when anything is wrong.
+#   ./demo.sh            headless
+#   ./demo.sh --window   in a DOSBox window (needs $DISPLAY)
 set -euo pipefail
 cd "$(dirname "$0")"
-cmake/build.sh >/dev/null
+window=0
+[ "${1:-}" = "--window" ] && window=1
+cmake/build.sh dos_programs >/dev/null
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/c/QRL" "$work/c/BIN"
-cp build/dos/LAUNCH.EXE "$work/c/QRL/"
-cp build/dos/QRLUTL.EXE "$work/c/BIN/"
+trap '[ "${KEEP:-}" ] || rm -rf "$work"' EXIT
+c="$work/c"
+mkdir -p "$c/3D/3DSYS"
+cp build/dos/LAUNCH.EXE build/dos/QRLUTL.EXE build/dos/HOST.EXE "$c/"
+cp build/dos/C3.VKT "$c/3D/"
 cat > "$work/dosbox.conf" <<CONF
 [sdl]
 output=surface
@@ -20,17 +28,35 @@ pcspeaker=false
 [cpu]
 cycles=max
 [autoexec]
-mount c "$work/c"
+mount c "$c"
 c:
-set PATH=C:\\BIN
-C:\\QRL\\LAUNCH.EXE Hello from the demo > OUT.TXT
-if errorlevel 1 echo launcher return code: not 0 >> RC.TXT
-if not errorlevel 1 echo launcher return code: 0 >> RC.TXT
+set HOST_STATION=07
+set HOST_FLAGS=80
+set HOST_CHECK=80
+set GUEST_FILES=C C:\\3D\\DEF_DATA.3D,C C:\\3D\\3DCONFIG.3DS,O2 C:\\3D\\DEF_DATA.3D
+LAUNCH.EXE /RUN HOST.EXE > SCREEN.TXT
 exit
 CONF
-HOME="$work" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-  timeout 60 dosbox -conf "$work/dosbox.conf" -noconsole -exit >"$work/dosbox.log" 2>&1
-echo "What the utility saw (its log):"
-sed 's/^/  /' "$work/c/UTIL.LOG"
-cat "$work/c/RC.TXT"
-grep -q 'launcher return code: 0' "$work/c/RC.TXT"
+if [ $window = 1 ] && [ -n "${DISPLAY:-}" ]; then
+  HOME="$work" timeout 120 dosbox -conf "$work/dosbox.conf" -exit >"$work/dosbox.log" 2>&1 || true
+else
+  HOME="$work" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    timeout 60 dosbox -conf "$work/dosbox.conf" -noconsole -exit >"$work/dosbox.log" 2>&1 || true
+fi
+status=0
+echo "== What the user saw, in order"
+tr -d '\r' < "$c/SCREEN.TXT" | sed 's/^/  /'
+echo "== Service check (HostFlags 80h)"
+grep '^CHECK' "$c/HOST.LOG" | sed 's/^/  /' || status=1
+echo "== Files the guest made (per-station names)"
+ls "$c/3D" | grep -v -e '^3DSYS$' -e '^C3.VKT$' | sed 's/^/  /'
+[ -f "$c/3D/DE07DATA.3D" ] && [ -f "$c/3D/3DCONF07.3DS" ] || { echo "  missing per-station files"; status=1; }
+echo "== Swap file left behind"
+ls "$c/3D/3DSYS" | sed 's/^/  /'
+[ -z "$(ls "$c/3D/3DSYS")" ] || { echo "  the swap file was not deleted"; status=1; }
+echo "== The host's verdict"
+verdict=$(tr -d '\r' < "$c/HOST.LOG" | grep -E '^HOST (INTACT|CHANGED)' | tail -n 1 || true)
+echo "  ${verdict:-no verdict}"
+[ "$verdict" = "HOST INTACT" ] || status=1
+grep -q '^CHECK 80=5348' "$c/HOST.LOG" || status=1
+exit $status

@@ -30,17 +30,20 @@ exec_common:
     retw
 
 /* bool exec_guest(const char* path, ExecParams* params): true when the
-   program did not start. Keeps what the C++ caller keeps across calls. */
+   program did not start. Keeps what the C++ caller keeps across calls, and
+   the slot of the EXEC still pending below it (the utility's). */
     .globl exec_guest
 exec_guest:
     pushl %ebx
     pushl %esi
     pushl %edi
     pushl %ebp
+    pushw resident+RS_EXEC_SLOT
     movw %dx, %bx
     movw %ax, %dx
     movw $resident+RS_GUEST_SS, %di
     callw exec_common
+    popw resident+RS_EXEC_SLOT
     popl %ebp
     popl %edi
     popl %esi

@@ -1,7 +1,101 @@
-/* INT 16h. Every call goes on to the handler that was there before. */
+/* INT 16h. Ordinary calls cost two compares and the far jump; the busy test
+   is made only for the two private functions, which is the same as making
+   it first, since everything else is passed on anyway. */
 #include "launcher/resident_layout.h"
+#define R(field) %cs:resident+field
     .code16
     .text
     .globl service_entry
 service_entry:
-    ljmp *%cs:resident+RS_PREV_INT16
+    cmpw $0x3353, %ax
+    je 1f
+    cmpw $0x3344, %ax
+    je 1f
+.Lpass:
+    ljmp *R(RS_PREV_INT16)
+
+1:  testb $1, R(RS_BUSY)
+    jnz .Lpass
+    /* The caller's registers into ResidentState, then the private stack. */
+    movl %eax, R(RS_REG_EAX)
+    movl %ebx, R(RS_REG_EBX)
+    movl %ecx, R(RS_REG_ECX)
+    movl %edx, R(RS_REG_EDX)
+    movl %esi, R(RS_REG_ESI)
+    movl %edi, R(RS_REG_EDI)
+    movl %ebp, R(RS_REG_EBP)
+    movw %ds, R(RS_REG_DS)
+    movw %es, R(RS_REG_ES)
+    movw %fs, R(RS_REG_FS)
+    movw %gs, R(RS_REG_GS)
+    movw %ss, R(RS_CALLER_SS)
+    movw %sp, R(RS_CALLER_SP)
+    movw %cs, %bx
+    movw %bx, %ss
+    movl $PRIVATE_STACK_TOP, %esp
+    movw %bx, %ds
+    movw %bx, %es
+    cld
+    movzwl %ax, %eax
+    calll service_call
+
+    /* Everything back from ResidentState, DS last, then the caller's stack. */
+    movl R(RS_REG_EAX), %eax
+    movl R(RS_REG_EBX), %ebx
+    movl R(RS_REG_ECX), %ecx
+    movl R(RS_REG_EDX), %edx
+    movl R(RS_REG_ESI), %esi
+    movl R(RS_REG_EDI), %edi
+    movl R(RS_REG_EBP), %ebp
+    movw R(RS_REG_ES), %es
+    movw R(RS_REG_FS), %fs
+    movw R(RS_REG_GS), %gs
+    movw R(RS_REG_DS), %ds
+    cli
+    movw R(RS_CALLER_SS), %ss
+    movw R(RS_CALLER_SP), %sp
+    cmpw $0, R(RS_REDRAW_AX)
+    je 2f
+    /* After a run: let the host redraw, on its own stack, AX and CX kept. */
+    sti
+    pushw %ax
+    pushw %cx
+    movw R(RS_REDRAW_AX), %ax
+    movb R(RS_REDRAW_CL), %cl
+    lcallw *R(RS_SCREEN_SERVICE)
+    popw %cx
+    popw %ax
+2:  iretw
+
+/* uint8_t screen_call(uint16_t ax, uint16_t cx): the host's ScreenService,
+   called far on the caller's stack from the private stack. Keeps what a
+   C++ caller keeps; interrupts stay as they were. */
+    .globl screen_call
+screen_call:
+    pushl %ebx
+    pushl %esi
+    pushl %edi
+    pushl %ebp
+    pushfw
+    movl %esp, resident+RS_THUNK_ESP
+    movw %dx, %cx
+    movw resident+RS_CALLER_SS, %bx
+    movzwl resident+RS_CALLER_SP, %esi
+    cli
+    movw %bx, %ss
+    movl %esi, %esp
+    lcallw *%cs:resident+RS_SCREEN_SERVICE
+    cli
+    movw %cs, %bx
+    movw %bx, %ss
+    movl %cs:resident+RS_THUNK_ESP, %esp
+    movw %bx, %ds
+    movw %bx, %es
+    cld
+    popfw
+    popl %ebp
+    popl %edi
+    popl %esi
+    popl %ebx
+    movzbl %al, %eax
+    retl

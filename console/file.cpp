@@ -1,0 +1,32 @@
+#include "console/file.h"
+
+#include "console/dos.h"
+#include "launcher/resident.h"
+
+// Open and create fill the slot only on success (the wrappers write the
+// handle only when DOS gave one).
+bool file_open(const char* name) { return dos_open(name, 2, &resident.current_handle); }
+
+bool file_create(const char* name) { return dos_create(name, &resident.current_handle); }
+
+void file_close() {
+    uint16_t h = resident.current_handle;
+    if (!h) return;
+    resident.current_handle = 0;
+    dos_close(h);
+}
+
+// Nothing asked or nothing open fails without DOS; nothing moved fails.
+[[gnu::noinline]] static bool transfer(uint16_t count, uint16_t seg, uint16_t off, uint16_t* moved, uint8_t fn) {
+    uint16_t h = resident.current_handle;
+    if (!count || !h || !dos_transfer(fn, h, count, seg, off, moved)) return false;
+    return *moved != 0;
+}
+
+bool file_read(uint16_t count, uint16_t seg, uint16_t off, uint16_t* moved) {
+    return transfer(count, seg, off, moved, 0x3F);
+}
+
+bool file_write(uint16_t count, uint16_t seg, uint16_t off, uint16_t* moved) {
+    return transfer(count, seg, off, moved, 0x40);
+}

@@ -1,0 +1,47 @@
+/* INT 21h while the guest runs. Every function but Create and Open costs two
+   compares and the far jump. For those two the name is rewritten by C++ on
+   a small stack of the launcher's own, which spares the guest's stack. */
+#include "launcher/resident_layout.h"
+#define R(field) %cs:resident+field
+    .code16
+    .text
+    .globl file_filter
+file_filter:
+    cmpb $0x3C, %ah
+    je 1f
+    cmpb $0x3D, %ah
+    je 1f
+pass:
+    ljmp *R(RS_PREV_INT21)
+
+    /* Interrupts stay masked as the INT left them: the filter stack is
+       used by one call at a time. */
+1:  movw %ss, R(RS_FILTER_SS)
+    movl %esp, R(RS_FILTER_ESP)
+    pushw %cs
+    popw %ss
+    movl $FILTER_STACK_TOP, %esp
+    pushfw
+    pushal
+    pushw %ds
+    pushw %es
+    pushw %fs
+    pushw %gs
+    movw %ds, %ax
+    movw %cs, %cx
+    movw %cx, %ds
+    movw %cx, %es
+    cld
+    calll rename_for_station
+    popw %gs
+    popw %fs
+    popw %es
+    popw %ds
+    popal
+    /* Sharing mode deny none for every open; the flags come back after. */
+    cmpb $0x3D, %ah
+    jne 2f
+    orb $0x40, %al
+2:  popfw
+    lssl R(RS_FILTER_ESP), %esp
+    jmp pass

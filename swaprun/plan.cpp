@@ -1,0 +1,17 @@
+#include "swaprun/plan.h"
+
+#include "swaprun/swap.h"
+
+void stamp_name(char* name, uint16_t station) {
+    while (*name != '.') ++name;
+    if (!station) station = 0x5F5F;
+    name[-2] = (char)station;
+    name[-1] = (char)(station >> 8);
+}
+
+void stamp_swap_names() {
+    uint16_t id = resident.station_id;
+    stamp_name(resident.hd_swap_name, id);
+    stamp_name(resident.floppy_swap1, id);
+    stamp_name(resident.floppy_swap2, id);
+}

@@ -1,0 +1,60 @@
+// Driver for the guest start: sets up ResidentState as the launcher and the
+// run sequence would, then enters the guest directory and starts C3.VKT
+// with the launcher's own code. Its report goes to a file, so standard
+// output holds only what the launcher's code shows.
+//   GS_FLAGS    HostFlags, hex (default 0: HardDisk)
+//   GS_DRIVE    the system drive letter (default C)
+//   GS_STATION  two characters: the file filter goes in before the start
+//   GS_LOG      report file (default C:\GSTART.LOG)
+#include "console/cpu.h"
+#include "launcher/resident.h"
+#include "launcher/startup.h"
+#include "swaprun/filter.h"
+#include "swaprun/guest.h"
+#include "testbed/guest/out.h"
+#include "testbed/lib/tb.h"
+
+static char buf[80];
+
+extern "C" uint8_t tb_main(uint16_t psp) {
+    resident.own_psp = psp;
+    if (tb_getenv("GS_FLAGS", buf, sizeof buf)) resident.host_flags = (uint8_t)tb_parse_hex(buf);
+    resident.system_drive = tb_getenv("GS_DRIVE", buf, sizeof buf) ? (uint8_t)buf[0] : 'C';
+    if (tb_getenv("GS_STATION", buf, sizeof buf) && buf[0] && buf[1])
+        resident.station_id = (uint16_t)((uint8_t)buf[0] | (uint8_t)buf[1] << 8);
+
+    // As the launcher leaves them for the utility.
+    copy_command_tail(psp, resident.tail);
+    resident.exec.environment = far_read16(psp, 0x2C);
+    resident.exec.tail = FarPointer{NEAR(&resident.tail), code_segment()};
+    resident.exec.fcb1 = FarPointer{0x5C, psp};
+    resident.exec.fcb2 = FarPointer{0x6C, psp};
+
+    bool entered = enter_guest_directory();
+    uint8_t drive = dos_current_disk();
+    bool started = false;
+    FarPointer int21 = vector_get(0x21);
+    if (entered) {
+        install_file_filter();
+        started = start_guest();
+        irq_disable();
+        vector_set(0x21, int21);
+        irq_enable();
+    }
+    uint16_t key = bios_key_waiting() ? bios_read_key() : 0;
+
+    if (!tb_getenv("GS_LOG", buf, sizeof buf)) {
+        const char def[] = "C:\\GSTART.LOG";
+        for (uint16_t i = 0; i < sizeof def; ++i) buf[i] = def[i];
+    }
+    out(entered ? "ENTER=OK DRIVE=" : "ENTER=FAIL DRIVE=");
+    out_char((char)('A' + drive));
+    out_nl();
+    out(!entered ? "START=NONE" : started ? "START=OK" : "START=FAIL");
+    out_nl();
+    out("NEXTKEY=");
+    out_hex(key, 4);
+    out_nl();
+    out_flush(buf);
+    return 0;
+}

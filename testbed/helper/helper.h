@@ -1,0 +1,82 @@
+// TBHELP: the resident test helper. The resident half (hooks, script, log)
+// and the transient half (command line, config file, install) share one
+// image, so a transient copy can hand its parsed script to the resident one.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#include "console/far.h"
+#include "testbed/helper/layout.h"
+
+enum : uint8_t { OpAttach, OpDump, OpClear, OpConfig, OpDetach };
+
+// The caller's registers as the asm entry pushed them (pushal, then the
+// segment registers); a handler may change them for the way back.
+struct Regs {
+    uint32_t edi, esi, ebp, esp, ebx, edx, ecx, eax;
+    uint16_t ds, es, fs, gs;
+};
+
+enum : uint8_t { RuleFail, RuleShort };
+struct Rule {
+    uint8_t fn, kind;
+    uint16_t nth, value, count;
+};
+
+enum : uint8_t { ActRename, ActDelete, ActMove };
+constexpr uint16_t kActPath = 64;
+struct Action {
+    uint16_t n;
+    uint8_t kind;
+    char from[kActPath], to[kActPath];
+};
+
+enum : uint8_t { FlagKeys = 1, FlagDos2 = 2, FlagNoLog = 4 };
+constexpr uint16_t kMaxKeys = 256, kMaxRules = 16, kMaxActions = 8, kPathMax = 80;
+struct Script {
+    uint16_t key_count;
+    uint16_t keys[kMaxKeys];
+    uint16_t delay_ticks;
+    uint8_t flags;
+    uint8_t rule_count, action_count;
+    Rule rules[kMaxRules];
+    Action actions[kMaxActions];
+    char dumpto[kPathMax];
+    uint8_t log_kb;  // LOGSIZE; 0: the default
+};
+
+// The log lives behind the image; its size is fixed at install.
+constexpr uint16_t kLogDefault = 12288;
+// What a config file may hold (it is read into the log's place).
+constexpr uint16_t kConfigMax = 8192;
+
+extern Script script;
+extern char* log_buf;
+extern uint16_t log_size;
+extern "C" {
+extern uint8_t h_keys_on;
+extern FarPointer h_prev_int21, h_prev_int16, h_indos;
+void int21_entry();
+void int16_entry();
+// AX, DX to the handler that was on INT 21h before; for calls that do not
+// return (31h, 4Ch), so they never pass the helper's own hook.
+[[noreturn]] void prev21_jump(uint16_t ax, uint16_t dx);
+extern char image_end[];
+void* memset(void* dst, int v, size_t n);
+}
+
+// The key position and the call counters back at the start.
+void restart_script();
+// Also an empty log: the state right after loading; the script stays.
+void reset_state();
+
+// One DOS call with near buffers (DS = ES = CS): AX in and out, true when
+// the carry is clear.
+inline bool dos(uint16_t* ax, uint16_t bx, uint16_t cx, uint16_t dx, uint16_t di = 0) {
+    bool cf;
+    asm volatile("int $0x21"
+                 : "=@ccc"(cf), "+a"(*ax), "+b"(bx), "+c"(cx), "+d"(dx), "+D"(di)
+                 :
+                 : "memory");
+    return !cf;
+}

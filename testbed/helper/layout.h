@@ -1,0 +1,19 @@
+/* Numbers shared by TBHELP's asm entries and its C++ (plain #defines, so the
+   .S files can include it). */
+#pragma once
+
+/* Private INT 21h function: AH = FBh, AL = operation, BX:CX = signature.
+   The resident copy answers CX = TBH_REPLY_CX and BX = its segment. */
+#define TBH_SIG_BX 0x5442
+#define TBH_SIG_CX 0x4850
+#define TBH_REPLY_CX 0x4F4B
+
+/* In the 1 KB stack area in front of the code: the helper's own stack for
+   its C++, and below it the scratch area that DOS2 mode leaves SS:SP in. */
+#define TBH_STACK_TOP 0x3FC
+#define TBH_SCRATCH_TOP 0x100
+
+/* What the asm does once a C++ handler returns. */
+#define ACT_JUMP 0 /* on to the previous INT 21h handler with the registers */
+#define ACT_IRET 1 /* back to the caller with the registers */
+#define ACT_DOS2 2 /* back to h_dos2_target with every register garbage */

@@ -1,0 +1,470 @@
+// The resident half of TBHELP: the C++ behind the INT 21h and INT 16h
+// entries. Runs on the helper's stack with busy set, so its own DOS calls
+// pass the hook untouched.
+#include "console/cpu.h"
+#include "testbed/helper/helper.h"
+
+extern "C" {
+uint8_t h_busy, h_muted, h_keys_on;
+uint16_t h_caller_ss, h_caller_sp, h_dos2_flags;
+FarPointer h_prev_int21, h_prev_int16, h_indos, h_dos2_target;
+void after_entry();
+}
+Script script;
+char* log_buf;
+uint16_t log_size;
+
+namespace {
+
+constexpr uint16_t kCarry = 0x0001, kZero = 0x0040;
+constexpr uint16_t kTagShort = 0x100;
+constexpr uint8_t kSlots = 16;
+
+// A call in DOS whose result is to come: where its frame is, where it
+// really returns to, its log line and function.
+struct Slot {
+    uint16_t ss, sp;
+    FarPointer ret;
+    uint16_t seq, tag, cx;
+};
+Slot slots[kSlots];
+uint8_t slot_count;
+// Room kept free for one line: the longest request line with its result,
+// or an ACTION line with two paths.
+constexpr uint16_t kLineMax = 180;
+constexpr uint16_t kPollLimit = 2000;
+
+uint16_t log_len, dropped;
+uint16_t next_seq = 1, cur_seq, open_seq, open_start, suppress_seq;
+bool line_on;
+// The last line dropped was an EXEC request: a transient TBHELP's own, if
+// it attaches next.
+bool exec_dropped;
+
+uint16_t key_pos, reads, exhausted_polls, delay_from;
+bool delay_armed;
+
+void put_char(char c) {
+    if (line_on && log_len < log_size) log_buf[log_len++] = c;
+}
+void put(const char* s) {
+    while (*s) put_char(*s++);
+}
+void put_hex(uint16_t v, uint8_t digits) {
+    while (digits--) {
+        uint8_t d = (uint8_t)((v >> (4 * digits)) & 15);
+        put_char((char)(d < 10 ? '0' + d : 'A' + d - 10));
+    }
+}
+void put_dec(uint16_t v) {
+    char buf[6];
+    uint8_t n = 0;
+    do buf[n++] = (char)('0' + v % 10);
+    while (v /= 10);
+    while (n) put_char(buf[--n]);
+}
+void put_result(uint16_t ax, uint16_t flags) {
+    put(" -> AX=");
+    put_hex(ax, 4);
+    put(flags & kCarry ? " CF=1" : " CF=0");
+}
+
+// A line left open waits for its call's result; any other line closes it.
+void close_open() {
+    if (open_seq) {
+        log_buf[log_len++] = '\r';
+        log_buf[log_len++] = '\n';
+        open_seq = 0;
+    }
+}
+bool line_begin() {
+    close_open();
+    exec_dropped = false;
+    if ((uint16_t)(log_size - log_len) < kLineMax) {
+        ++dropped;
+        line_on = false;
+        return false;
+    }
+    cur_seq = next_seq++;
+    if (!next_seq) next_seq = 1;
+    open_start = log_len;
+    line_on = true;
+    return true;
+}
+void line_end() {
+    put("\r\n");
+    line_on = false;
+}
+void line_hold() {
+    open_seq = cur_seq;
+    line_on = false;
+}
+
+uint16_t low16(uint32_t v) { return (uint16_t)v; }
+void set_low16(uint32_t* r, uint16_t v) { *r = (*r & 0xFFFF0000u) | v; }
+
+// The flags the caller gets back are those in its interrupt frame.
+void frame_flags(uint16_t set, uint16_t clear) {
+    uint16_t at = (uint16_t)(h_caller_sp + 4);
+    far_write16(h_caller_ss, at, (uint16_t)((far_read16(h_caller_ss, at) | set) & ~clear));
+}
+
+bool in_dos() { return far_read8(h_indos.seg, h_indos.off) != 0; }
+uint16_t ticks() { return far_read16(0x40, 0x6C); }
+
+uint16_t dump_to(const char* path) {
+    uint16_t ax = 0x3C00;
+    if (!dos(&ax, 0, 0, NEAR(path))) return ax;
+    uint16_t h = ax, err = 0;
+    // The trailer goes after the text for the write only: the room for a
+    // line is always free at the end of the buffer.
+    uint16_t keep = log_len;
+    uint16_t was_open = open_seq;
+    close_open();
+    if (dropped) {
+        line_on = true;
+        put("DROPPED ");
+        put_dec(dropped);
+        line_end();
+    }
+    ax = 0x4000;
+    if (!dos(&ax, h, log_len, NEAR(log_buf))) err = ax;
+    else if (ax != log_len) err = 0x27;
+    log_len = keep;
+    open_seq = was_open;
+    ax = 0x3E00;
+    dos(&ax, h, 0, 0);
+    return err;
+}
+
+char drive_of(const char* p) {
+    if (p[0] && p[1] == ':') return (char)(p[0] & 0xDF);
+    uint16_t ax = 0x1900;
+    dos(&ax, 0, 0, 0);
+    return (char)('A' + (uint8_t)ax);
+}
+
+uint16_t rename(const char* from, const char* to) {
+    uint16_t ax = 0x5600;
+    return dos(&ax, 0, 0, NEAR(from), NEAR(to)) ? 0 : ax;
+}
+uint16_t remove(const char* path) {
+    uint16_t ax = 0x4100;
+    return dos(&ax, 0, 0, NEAR(path)) ? 0 : ax;
+}
+
+uint16_t copy(const char* from, const char* to) {
+    uint16_t ax = 0x3D00;
+    if (!dos(&ax, 0, 0, NEAR(from))) return ax;
+    uint16_t src = ax;
+    ax = 0x3C00;
+    if (!dos(&ax, 0, 0, NEAR(to))) {
+        uint16_t err = ax;
+        ax = 0x3E00;
+        dos(&ax, src, 0, 0);
+        return err;
+    }
+    uint16_t dst = ax, err = 0;
+    char buf[256];
+    for (;;) {
+        ax = 0x3F00;
+        if (!dos(&ax, src, sizeof buf, NEAR(buf))) {
+            err = ax;
+            break;
+        }
+        uint16_t n = ax;
+        if (!n) break;
+        ax = 0x4000;
+        if (!dos(&ax, dst, n, NEAR(buf))) err = ax;
+        else if (ax != n) err = 0x27;
+        if (err) break;
+    }
+    ax = 0x3E00;
+    dos(&ax, src, 0, 0);
+    ax = 0x3E00;
+    dos(&ax, dst, 0, 0);
+    return err;
+}
+
+uint16_t perform(const Action& a) {
+    switch (a.kind) {
+    case ActRename: return rename(a.from, a.to);
+    case ActDelete: return remove(a.from);
+    default:
+        if (drive_of(a.from) == drive_of(a.to)) return rename(a.from, a.to);
+        if (uint16_t err = copy(a.from, a.to)) return err;
+        return remove(a.from);
+    }
+}
+
+void run_actions(uint16_t n) {
+    static const char* const kNames[] = {" RENAME ", " DELETE ", " MOVE "};
+    for (uint8_t i = 0; i < script.action_count; ++i) {
+        const Action& a = script.actions[i];
+        if (a.n != n) continue;
+        line_begin();
+        put("ACTION ");
+        put_dec(n);
+        if (in_dos()) {
+            put(" SKIPPED INDOS");
+        } else {
+            put(kNames[a.kind]);
+            put(a.from);
+            if (a.kind != ActDelete) {
+                put(" ");
+                put(a.to);
+            }
+            uint16_t err = perform(a);
+            put_result(err, err ? kCarry : 0);
+        }
+        line_end();
+    }
+}
+
+// Ends the process that asked for a key the script no longer has.
+uint8_t exhausted(Regs* r) {
+    line_begin();
+    put("KEYS EXHAUSTED");
+    line_end();
+    if (script.dumpto[0] && !in_dos()) dump_to(script.dumpto);
+    exhausted_polls = 0;
+    set_low16(&r->eax, 0x4CFF);
+    return ACT_JUMP;
+}
+
+bool named(uint8_t ah) {
+    static const uint8_t kNamed[] = {0x3C, 0x3D, 0x41, 0x4E, 0x5B, 0x6C, 0x3B, 0x4B, 0x43, 0x56};
+    for (uint8_t f : kNamed)
+        if (f == ah) return true;
+    return false;
+}
+
+void log_request(const Regs* r, uint8_t ah) {
+    put("21 ");
+    put_hex(ah, 2);
+    put(" AL=");
+    put_hex((uint8_t)r->eax, 2);
+    put(" BX=");
+    put_hex(low16(r->ebx), 4);
+    put(" CX=");
+    put_hex(low16(r->ecx), 4);
+    put(" DX=");
+    put_hex(low16(r->edx), 4);
+    if (named(ah)) {
+        put(" NAME=");
+        uint16_t off = low16(ah == 0x6C ? r->esi : r->edx);
+        for (uint8_t i = 0; i < 80; ++i) {
+            char c = (char)far_read8(r->ds, (uint16_t)(off + i));
+            if (!c) break;
+            put_char(c);
+        }
+    }
+}
+
+// The EXEC that started a transient TBHELP is the line still open when it
+// attaches: it is not part of the scenario, nor is its result.
+void forget_own_exec() {
+    if (exec_dropped) --dropped, exec_dropped = false;
+    const char* l = log_buf + open_start;
+    if (open_seq && l[0] == '2' && l[1] == '1' && l[2] == ' ' && l[3] == '4' && l[4] == 'B') {
+        log_len = open_start;
+        suppress_seq = open_seq;
+        open_seq = 0;
+    }
+}
+
+uint8_t private_call(Regs* r, uint8_t op) {
+    irq_enable();
+    uint16_t err = 0;
+    switch (op) {
+    case OpAttach:
+        forget_own_exec();
+        h_muted = 1;
+        break;
+    case OpDetach: h_muted = 0; break;
+    case OpDump: {
+        char path[kPathMax];
+        far_copy_in(path, r->ds, low16(r->edx), kPathMax);
+        path[kPathMax - 1] = 0;
+        err = dump_to(path);
+        break;
+    }
+    case OpConfig:
+        far_copy_in(&script, r->ds, low16(r->edx), sizeof script);
+        h_keys_on = script.flags & FlagKeys;
+        restart_script();
+        break;
+    case OpClear: reset_state(); break;
+    default: err = 1;
+    }
+    set_low16(&r->eax, err);
+    set_low16(&r->ebx, code_segment());
+    set_low16(&r->ecx, TBH_REPLY_CX);
+    frame_flags(err ? kCarry : 0, err ? 0 : kCarry);
+    return ACT_IRET;
+}
+
+uint8_t dos2_return(uint16_t flags) {
+    h_dos2_target = far_read_pointer(h_caller_ss, h_caller_sp);
+    h_dos2_flags = flags;
+    return ACT_DOS2;
+}
+
+}  // namespace
+
+void restart_script() {
+    key_pos = reads = exhausted_polls = 0;
+    delay_armed = false;
+    for (uint8_t i = 0; i < script.rule_count; ++i) script.rules[i].count = 0;
+}
+
+void reset_state() {
+    log_len = dropped = open_seq = 0;
+    line_on = exec_dropped = false;
+    restart_script();
+}
+
+extern "C" uint8_t int21_before(Regs* r) {
+    uint16_t ax = low16(r->eax), cx = low16(r->ecx);
+    uint8_t ah = (uint8_t)(ax >> 8);
+    uint16_t caller_flags = far_read16(h_caller_ss, (uint16_t)(h_caller_sp + 4));
+    if (ah == 0xFB && low16(r->ebx) == TBH_SIG_BX && cx == TBH_SIG_CX)
+        return private_call(r, (uint8_t)ax);
+
+    bool failing = false, shorting = false;
+    uint16_t fail_ax = 0, short_bytes = 0;
+    for (uint8_t i = 0; i < script.rule_count; ++i) {
+        Rule& ru = script.rules[i];
+        if (ru.fn != ah || ++ru.count != ru.nth) continue;
+        if (ru.kind == RuleFail) failing = true, fail_ax = ru.value;
+        else shorting = true, short_bytes = ru.value;
+    }
+    shorting = shorting && !failing;
+
+    bool logging = !(script.flags & FlagNoLog);
+    bool logged = logging && line_begin();
+    if (logging && !logged && ah == 0x4B) exec_dropped = true;
+    if (logged) {
+        log_request(r, ah);
+        if (shorting) {
+            put(" SHORT=");
+            put_hex(short_bytes, 4);
+        }
+    }
+    if (failing) {
+        put(" FAIL");
+        put_result(fail_ax, kCarry);
+        line_end();
+        set_low16(&r->eax, fail_ax);
+        if (ah == 0x4B && (script.flags & FlagDos2)) return dos2_return(caller_flags | kCarry);
+        frame_flags(kCarry, 0);
+        return ACT_IRET;
+    }
+    // No result for calls that do not come back, nor for Load without
+    // Execute: DOS makes its return address the child's terminate address,
+    // which must not lead into the helper.
+    if (ah == 0x00 || ah == 0x31 || ah == 0x4C || ax == 0x4B01) {
+        line_end();
+        return ACT_JUMP;
+    }
+    // Calls nest, so the slots are a stack; a full one (never seen) just
+    // loses the result.
+    if (slot_count == kSlots) {
+        line_end();
+        return ACT_JUMP;
+    }
+    Slot& sl = slots[slot_count++];
+    sl = Slot{h_caller_ss, h_caller_sp, far_read_pointer(h_caller_ss, h_caller_sp), 0,
+              (uint16_t)(ah | (shorting ? kTagShort : 0)), cx};
+    if (logged) {
+        line_hold();
+        sl.seq = cur_seq;
+    }
+    if (shorting && cx > short_bytes) set_low16(&r->ecx, short_bytes);
+    far_write_pointer(h_caller_ss, h_caller_sp, FarPointer{NEAR(&after_entry), code_segment()});
+    return ACT_JUMP;
+}
+
+// SS:SP is the caller's with DOS's flags pushed where its frame's flags
+// were. The slot of this call is the newest one for that frame; any newer
+// ones belong to calls that never came back (their process was ended).
+extern "C" uint8_t int21_after(Regs* r) {
+    uint16_t ss = h_caller_ss, frame = (uint16_t)(h_caller_sp - 4);
+    uint16_t flags = far_read16(ss, h_caller_sp);
+    uint8_t i = slot_count;
+    while (i && (slots[i - 1].ss != ss || slots[i - 1].sp != frame)) --i;
+    if (!i) {
+        line_begin();
+        put("21 LOST");
+        line_end();
+        set_low16(&r->eax, 0x4CFF);
+        return ACT_JUMP;
+    }
+    const Slot sl = slots[i - 1];
+    slot_count = (uint8_t)(i - 1);
+    h_caller_sp = frame;
+    far_write_pointer(ss, frame, sl.ret);
+    far_write16(ss, (uint16_t)(frame + 4), flags);
+    uint16_t seq = sl.seq, tag = sl.tag;
+    // A real short write keeps the count the caller asked for in CX.
+    if (tag & kTagShort) set_low16(&r->ecx, sl.cx);
+    uint8_t ah = (uint8_t)tag;
+    if (seq && seq == suppress_seq) {
+        suppress_seq = 0;
+    } else if (seq) {
+        bool apart = open_seq != seq;
+        if (!apart) {
+            open_seq = 0;
+            line_on = true;
+        } else if (line_begin()) {
+            put("  ");
+        }
+        put_result(low16(r->eax), flags);
+        if (apart) {
+            put(" (21 ");
+            put_hex(ah, 2);
+            put(")");
+        }
+        line_end();
+    }
+    if (ah == 0x4B && (script.flags & FlagDos2)) return dos2_return(flags);
+    return ACT_IRET;
+}
+
+extern "C" uint8_t key_service(Regs* r) {
+    irq_enable();
+    uint8_t ah = (uint8_t)(r->eax >> 8);
+    bool take = !(ah & 1);
+    if (!delay_armed) {
+        delay_from = ticks();
+        delay_armed = true;
+    }
+    if (key_pos >= script.key_count) {
+        if (take || exhausted_polls >= kPollLimit) return exhausted(r);
+        ++exhausted_polls;
+        frame_flags(kZero, 0);
+        return ACT_IRET;
+    }
+    while ((uint16_t)(ticks() - delay_from) < script.delay_ticks) {
+        if (!take) {
+            frame_flags(kZero, 0);
+            return ACT_IRET;
+        }
+    }
+    uint16_t key = script.keys[key_pos];
+    set_low16(&r->eax, key);
+    if (!take) {
+        frame_flags(0, kZero);
+        return ACT_IRET;
+    }
+    run_actions(++reads);
+    line_begin();
+    put("16 ");
+    put_hex(ah, 2);
+    put(" -> ");
+    put_hex(key, 4);
+    line_end();
+    ++key_pos;
+    delay_from = ticks();
+    return ACT_IRET;
+}

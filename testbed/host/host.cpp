@@ -1,0 +1,574 @@
+// Reference host: lays out its data where the launcher looks for it, asks
+// for runs through INT 16h and checks that it gets itself back unchanged.
+// Settings come from the environment; see testbed/host/README.md.
+#include "testbed/host/record.h"
+
+#include <stddef.h>
+
+#include "console/cpu.h"
+#include "console/vectors.h"
+#include "testbed/lib/tb.h"
+
+struct Regs {
+    uint32_t eax, ebx, ecx, edx, esi, edi, ebp;
+    uint16_t ds, es, fs, gs, flags, ss, sp;
+};
+static_assert(offsetof(Regs, eax) == R_EAX && offsetof(Regs, ebp) == R_EBP);
+static_assert(offsetof(Regs, ds) == R_DS && offsetof(Regs, gs) == R_GS);
+static_assert(offsetof(Regs, flags) == R_FLAGS && offsetof(Regs, sp) == R_SP);
+static_assert(sizeof(Regs) == R_SIZE);
+
+struct SvcCall {
+    uint16_t ax, cx, ss, sp, ds;
+    uint8_t depth, pad;
+};
+static_assert(offsetof(SvcCall, ds) == C_DS && offsetof(SvcCall, depth) == C_DEPTH);
+static_assert(sizeof(SvcCall) == C_SIZE);
+
+extern "C" {
+extern char svc_entry[], hook_low[], hook_high[], image_end[];
+extern uint8_t svc_id, svc_reply, svc_nest, nest_done;
+extern uint8_t rec_start[], rec_end[];
+extern Regs call_in, call_out;
+extern uint32_t stub_esp, image_before, image_after;
+extern uint16_t stack_before, stack_after, svc_count, nest_ax[2];
+extern SvcCall svc_log[C_MAX];
+void int16_call();
+}
+
+namespace {
+
+constexpr uint8_t kLowVector = 0x60;
+constexpr uint8_t kHighVector = 0xF1;
+// CF, PF, SF, IF, OF set; ZF, AF, DF, TF clear.
+constexpr uint16_t kFlagsIn = 0x0A87;
+constexpr uint16_t kFlagsMask = 0x0FD5;
+// Where the settings record R sits in the global data G.
+constexpr uint16_t kRecord = 0x0300;
+
+// The host's global data G, a paragraph-aligned area of the image.
+alignas(16) uint8_t gdata[0x320];
+
+struct Settings {
+    uint8_t flags = 0x80;
+    uint16_t station = 0;
+    uint8_t reply = 3;
+    uint8_t id = 0;
+    uint16_t paras = 0;
+    char system_drive = 'C';
+    char return_drive = 'C';
+    bool bad_caller = false;
+    bool nest = false;
+    uint16_t runs = 1;
+} cfg;
+
+char buf[130];
+char log_name[80];
+uint16_t S, G, psp;
+uint16_t pattern_seg, pattern_paras;
+FarPointer vectors_before[256];
+
+bool env(const char* name) { return tb_getenv(name, buf, sizeof buf) && buf[0]; }
+uint32_t env_hex(const char* name, uint32_t fallback) { return env(name) ? tb_parse_hex(buf) : fallback; }
+char env_letter(const char* name, char fallback) {
+    if (!env(name)) return fallback;
+    char c = buf[0];
+    return c >= 'a' && c <= 'z' ? (char)(c - 32) : c;
+}
+
+// "AB" is 'A' then 'B'; "x4100" gives the bytes 41h, 00h; the low byte
+// comes first in memory, as in the host data.
+uint16_t parse_station(const char* s) {
+    if (s[0] == 'x' || s[0] == 'X') {
+        uint32_t v = tb_parse_hex(s + 1);
+        return (uint16_t)((v >> 8 & 0xFF) | (v & 0xFF) << 8);
+    }
+    return (uint16_t)((uint8_t)s[0] | (uint8_t)s[1] << 8);
+}
+
+void read_settings() {
+    if (!tb_getenv("HOST_LOG", log_name, sizeof log_name) || !log_name[0]) {
+        const char def[] = "C:\\HOST.LOG";
+        for (uint16_t i = 0; i < sizeof def; ++i) log_name[i] = def[i];
+    }
+    cfg.flags = (uint8_t)env_hex("HOST_FLAGS", cfg.flags);
+    if (env("HOST_STATION")) cfg.station = parse_station(buf);
+    cfg.reply = (uint8_t)env_hex("HOST_REPLY", cfg.reply);
+    cfg.id = (uint8_t)env_hex("HOST_ID", cfg.id);
+    cfg.paras = (uint16_t)env_hex("HOST_PARAS", 0);
+    cfg.system_drive = env_letter("HOST_SYSDRV", cfg.system_drive);
+    cfg.return_drive = env_letter("HOST_RETDRV", cfg.return_drive);
+    cfg.bad_caller = env("HOST_BADCALLER");
+    cfg.nest = env("HOST_NEST");
+    if (env("HOST_RUNS")) cfg.runs = (uint16_t)tb_parse_dec(buf);
+}
+
+// Output is gathered and written in a few large pieces, so that a log of
+// every DOS call (the test helper's) is not filled by the host's own.
+char out_buf[1024];
+uint16_t out_len;
+
+void flush() {
+    tb_write(out_buf, out_len);
+    out_len = 0;
+}
+void emit(const void* data, uint16_t n) {
+    for (uint16_t i = 0; i < n; ++i) {
+        if (out_len == sizeof out_buf) flush();
+        out_buf[out_len++] = ((const char*)data)[i];
+    }
+}
+void close_log() {
+    flush();
+    tb_log_close();
+}
+void put(const char* s) { emit(s, tb_strlen(s)); }
+void nl() { put("\r\n"); }
+void hex(uint32_t v, uint8_t digits) {
+    for (uint8_t i = digits; i-- > 0;) {
+        char c = "0123456789ABCDEF"[(v >> (4 * i)) & 15];
+        emit(&c, 1);
+    }
+}
+void dec(uint32_t v) {
+    char buf[10];
+    uint8_t n = 0;
+    do buf[9 - n++] = (char)('0' + v % 10);
+    while (v /= 10);
+    emit(buf + 10 - n, n);
+}
+void hex2(uint8_t v) { hex(v, 2); }
+void hex4(uint16_t v) { hex(v, 4); }
+void space() { put(" "); }
+void pointer(FarPointer p) {
+    hex4(p.seg);
+    put(":");
+    hex4(p.off);
+}
+
+// The layout the launcher reads through SS.
+void lay_out_host_data() {
+    G = (uint16_t)(S + NEAR(gdata) / 16);
+    far_write16(S, 0x0000, S);  // X = S itself
+    far_write16(S, 0x0004, cfg.bad_caller ? (uint16_t)(S ^ 0x0101) : S);
+    far_write16(S, 0x001A, G);
+    far_write16(S, 0x001E, psp);
+    far_write_pointer(S, 0x0072, FarPointer{NEAR(svc_entry), S});
+    svc_id = cfg.id;
+    far_write16(G, 0x017E, (uint8_t)cfg.system_drive);
+    far_write16(G, 0x018A, (uint8_t)cfg.return_drive);
+    far_write16(G, 0x01FA, cfg.station);
+    far_write_pointer(G, 0x021A, FarPointer{kRecord, G});
+    far_write8(G, kRecord + 0x16, cfg.flags);
+}
+
+// Paragraph p of the pattern: its index and a mix of it, so that a piece
+// read back at the wrong place shows up.
+void pattern_of(uint16_t p, uint8_t out[16]) {
+    out[0] = (uint8_t)p;
+    out[1] = (uint8_t)(p >> 8);
+    out[2] = (uint8_t)(0x5A ^ p);
+    out[3] = (uint8_t)(0xA5 ^ (p >> 8));
+    for (uint8_t j = 4; j < 16; ++j) out[j] = (uint8_t)(p * 7 + j * 29 + (p >> 8));
+}
+
+void fill_pattern() {
+    uint8_t para[16];
+    for (uint16_t p = 0; p < pattern_paras; ++p) {
+        pattern_of(p, para);
+        far_copy_out((uint16_t)(pattern_seg + p), 0, para, 16);
+    }
+}
+
+// Number of paragraphs that differ; the first one in *first.
+uint16_t check_pattern(uint16_t* first) {
+    uint8_t want[16], got[16];
+    uint16_t bad = 0;
+    for (uint16_t p = 0; p < pattern_paras; ++p) {
+        pattern_of(p, want);
+        far_copy_in(got, (uint16_t)(pattern_seg + p), 0, 16);
+        for (uint8_t j = 0; j < 16; ++j)
+            if (want[j] != got[j]) {
+                if (!bad++) *first = p;
+                break;
+            }
+    }
+    return bad;
+}
+
+uint32_t sum_step(uint32_t sum, uint16_t w) { return (sum << 5 | sum >> 27) + w; }
+
+// The host data below 0100h, then code and data from 0400h, without the
+// record the call itself writes.
+uint32_t image_sum() {
+    uint32_t sum = 0;
+    for (uint16_t off = 0; off < 0x100; off = (uint16_t)(off + 2)) sum = sum_step(sum, far_read16(S, off));
+    for (uint16_t off = 0x400; off < NEAR(image_end); off = (uint16_t)(off + 2))
+        if (off < NEAR(rec_start) || off >= NEAR(rec_end)) sum = sum_step(sum, far_read16(S, off));
+    return sum;
+}
+
+// The PSP, less the SS:SP that DOS keeps at 2Eh on every call.
+uint32_t psp_sum() {
+    uint32_t sum = 0;
+    for (uint16_t off = 0; off < 0x100; off = (uint16_t)(off + 2))
+        if (off < 0x2E || off >= 0x32) sum = sum_step(sum, far_read16(psp, off));
+    return sum;
+}
+
+uint8_t current_drive() {
+    uint16_t ax = 0x1900;
+    asm volatile("int $0x21" : "+a"(ax)::"memory");
+    return (uint8_t)ax;
+}
+
+// 21h/47h for drive 1 = A:; false when the drive is not there.
+bool current_dir(uint8_t drive, char* out) {
+    bool cf;
+    uint16_t ax = 0x4700;
+    asm volatile("int $0x21" : "=@ccc"(cf), "+a"(ax) : "d"(drive), "S"(out) : "memory");
+    return !cf;
+}
+
+void log_drives(const char* tag) {
+    put(tag);
+    put("DRIVE=");
+    char d = (char)('A' + current_drive());
+    emit(&d, 1);
+    nl();
+    for (uint8_t drive = 1; drive <= 4; ++drive) {
+        if (!current_dir(drive, buf)) continue;
+        put(tag);
+        put("DIR_");
+        char letter = (char)('A' + drive - 1);
+        emit(&letter, 1);
+        put("=\\");
+        put(buf);
+        nl();
+    }
+}
+
+void load_registers(uint16_t ax) {
+    call_in = Regs{(uint32_t)0xA5A50000 | ax, 0xB1B10B11, 0xC1C10C22, 0xD1D10D33, 0xE1E10E44, 0xF1F10F55,
+                   0xA1A10A66, 0x1D77, 0x1E88, 0x1F99, 0x16AA, kFlagsIn, 0, 0};
+}
+
+// Names of the registers that differ between call_in and call_out, AX and
+// flags left to the caller.
+void append(char*& at, const char* s) {
+    while (*s) *at++ = *s++;
+    *at = 0;
+}
+void changed_registers(char*& at) {
+    const uint32_t* in = &call_in.eax;
+    const uint32_t* out = &call_out.eax;
+    static const char names[] = "EBX ECX EDX ESI EDI EBP ";
+    for (uint8_t i = 1; i < 7; ++i)
+        if (in[i] != out[i]) {
+            char n[5] = {names[4 * (i - 1)], names[4 * (i - 1) + 1], names[4 * (i - 1) + 2], ' ', 0};
+            append(at, n);
+        }
+    if (call_in.ds != call_out.ds) append(at, "DS ");
+    if (call_in.es != call_out.es) append(at, "ES ");
+    if (call_in.fs != call_out.fs) append(at, "FS ");
+    if (call_in.gs != call_out.gs) append(at, "GS ");
+    if ((call_out.eax >> 16) != (call_in.eax >> 16)) append(at, "EAXHIGH ");
+}
+
+void log_registers(const char* key, const Regs& r) {
+    put(key);
+    const char* names[] = {"EAX=", " EBX=", " ECX=", " EDX=", " ESI=", " EDI=", " EBP="};
+    const uint32_t* v = &r.eax;
+    for (uint8_t i = 0; i < 7; ++i) {
+        put(names[i]);
+        hex(v[i], 8);
+    }
+    put(" DS=");
+    hex4(r.ds);
+    put(" ES=");
+    hex4(r.es);
+    put(" FS=");
+    hex4(r.fs);
+    put(" GS=");
+    hex4(r.gs);
+    put(" FL=");
+    hex4(r.flags);
+    put(" SS=");
+    hex4(r.ss);
+    put(" SP=");
+    hex4(r.sp);
+    nl();
+}
+
+// Parses a list of hex numbers ("00,40,80" or "ALL") and calls fn on each.
+template <typename Fn>
+void each_hex(const char* list, Fn fn) {
+    if (tb_streq(list, "ALL")) {
+        for (uint16_t v = 0; v < 256; ++v) fn(v);
+        return;
+    }
+    while (*list) {
+        while (*list == ',' || *list == ' ') ++list;
+        if (!*list) break;
+        fn((uint16_t)tb_parse_hex(list));
+        while (*list && *list != ',' && *list != ' ') ++list;
+    }
+}
+
+void service_checks(const char* list) {
+    each_hex(list, [](uint16_t v) {
+        far_write8(G, kRecord + 0x16, (uint8_t)v);
+        load_registers(0x3353);
+        int16_call();
+        put("CHECK ");
+        hex2((uint8_t)v);
+        put("=");
+        hex4((uint16_t)call_out.eax);
+        char what[48], *at = what;
+        what[0] = 0;
+        changed_registers(at);
+        if ((call_out.flags ^ call_in.flags) & kFlagsMask) append(at, "FLAGS ");
+        if (call_out.sp != (uint16_t)stub_esp || call_out.ss != S) append(at, "STACK ");
+        put(what[0] ? " CHANGED " : " SAME");
+        put(what);
+        nl();
+    });
+    far_write8(G, kRecord + 0x16, cfg.flags);
+}
+
+// Plain INT 16h calls: AX in, AX, flags and changed registers out.
+void plain_calls(const char* list) {
+    each_hex(list, [](uint16_t ax) {
+        load_registers(ax);
+        int16_call();
+        put("CALL ");
+        hex4(ax);
+        put("=");
+        hex4((uint16_t)call_out.eax);
+        put(" FL=");
+        hex4(call_out.flags);
+        char what[48], *at = what;
+        what[0] = 0;
+        changed_registers(at);
+        put(what[0] ? " CHANGED " : " SAME");
+        put(what);
+        nl();
+    });
+}
+
+void log_service_calls() {
+    put("CALLS=");
+    dec(svc_count);
+    nl();
+    for (uint16_t i = 0; i < svc_count && i < C_MAX; ++i) {
+        const SvcCall& c = svc_log[i];
+        bool own = c.ss == S && c.sp >= 0x100 && c.sp < (uint16_t)stub_esp;
+        put("SVC=");
+        hex4(c.ax);
+        space();
+        hex2((uint8_t)c.cx);
+        put(own ? " OWN" : " FOREIGN");
+        put(" SS=");
+        hex4(c.ss);
+        put(" SP=");
+        hex4(c.sp);
+        put(" CH=");
+        hex2((uint8_t)(c.cx >> 8));
+        put(" DEPTH=");
+        dec(c.depth);
+        nl();
+    }
+    if (cfg.nest) {
+        put("NEST3353=");
+        hex4(nest_ax[0]);
+        nl();
+        put("NEST3344=");
+        hex4(nest_ax[1]);
+        nl();
+    }
+}
+
+void snapshot_vectors() {
+    uint16_t f = irq_save();
+    far_copy_in(vectors_before, 0, 0, sizeof vectors_before);
+    irq_restore(f);
+}
+
+// One run request and everything the host checks afterwards; true when
+// the host is intact.
+bool run_once(uint16_t n) {
+    if (!tb_log_open(log_name)) return false;
+    put("RUN ");
+    dec(n);
+    nl();
+    log_drives("BEFORE_");
+    close_log();
+
+    svc_count = 0;
+    nest_done = 0;
+    nest_ax[0] = nest_ax[1] = 0;
+    load_registers(0x3344);
+    snapshot_vectors();
+    image_before = image_sum();
+    uint32_t psp_before = psp_sum();
+    int16_call();
+    image_after = image_sum();
+
+    uint16_t now_psp = dos_get_psp();
+    uint32_t psp_after = psp_sum();
+    uint16_t first = 0;
+    uint16_t bad_paras = check_pattern(&first);
+    uint16_t owner = far_read16((uint16_t)(psp - 1), 1);
+    uint16_t size = far_read16((uint16_t)(psp - 1), 3);
+
+    tb_log_open(log_name);
+    log_service_calls();
+    log_registers("IN ", call_in);
+    log_registers("OUT ", call_out);
+
+    char what[160], *at = what;
+    what[0] = 0;
+    if ((uint16_t)call_out.eax != 0x3344) append(at, "AX ");
+    changed_registers(at);
+    if ((call_out.flags ^ call_in.flags) & kFlagsMask) append(at, "FLAGS ");
+    if (call_out.ss != S || call_out.sp != (uint16_t)stub_esp) append(at, "SSSP ");
+    if (stack_before != stack_after) append(at, "STACK ");
+    if (now_psp != psp) append(at, "PSP ");
+
+    put("VECTORS=");
+    bool vectors_same = true;
+    FarPointer hook{NEAR(hook_high), S};
+    for (uint16_t v = 0; v < 0xC0; ++v) {
+        FarPointer now = far_read_pointer(0, (uint16_t)(v * 4));
+        if (now.off != vectors_before[v].off || now.seg != vectors_before[v].seg) {
+            vectors_same = false;
+            hex2((uint8_t)v);
+            space();
+        }
+    }
+    put(vectors_same ? "SAME" : "");
+    nl();
+    if (!vectors_same) append(at, "VECTORS ");
+    put("VECHI=");
+    for (uint16_t v = 0xC0; v < 0x100; ++v) {
+        FarPointer now = far_read_pointer(0, (uint16_t)(v * 4));
+        if (now.off != vectors_before[v].off || now.seg != vectors_before[v].seg) {
+            space();
+            hex2((uint8_t)v);
+            put("=");
+            pointer(now);
+        }
+    }
+    nl();
+    FarPointer high = vector_get(kHighVector);
+    put("HIGHHOOK=");
+    put(high.off == hook.off && high.seg == hook.seg ? "HOST" : "OTHER");
+    nl();
+
+    put("BLOCK=");
+    if (bad_paras) {
+        dec(bad_paras);
+        put(" BAD FROM ");
+        hex4(first);
+        append(at, "BLOCK ");
+    } else {
+        put("OK");
+    }
+    nl();
+    put("IMAGE=");
+    put(image_before == image_after ? "OK" : "BAD");
+    nl();
+    if (image_before != image_after) append(at, "IMAGE ");
+    put("PSPDATA=");
+    put(psp_before == psp_after ? "OK" : "BAD");
+    nl();
+    if (psp_before != psp_after) append(at, "PSPDATA ");
+    put("OWNER=");
+    hex4(owner);
+    put(" PSP=");
+    hex4(psp);
+    put(" CURRENT=");
+    hex4(now_psp);
+    put(" SIZE=");
+    hex4(size);
+    nl();
+    if (owner != psp) append(at, "OWNER ");
+    if (size != cfg.paras) append(at, "SIZE ");
+    log_drives("");
+
+    bool intact = !what[0];
+    for (uint8_t pass = 0; pass < 2; ++pass) {
+        put(intact ? "HOST INTACT" : "HOST CHANGED: ");
+        if (!intact) emit(what, (uint16_t)(at - what - 1));
+        nl();
+        close_log();  // the verdict goes to the log, then to standard output
+    }
+    return intact;
+}
+
+}  // namespace
+
+extern "C" uint8_t tb_main(uint16_t own_psp) {
+    psp = own_psp;
+    S = code_segment();
+    read_settings();
+    if (!tb_log_open(log_name)) return 2;
+
+    uint16_t image_paras = (uint16_t)((NEAR(image_end) + 15) / 16);
+    uint16_t least = (uint16_t)(image_paras + 0x10);
+    if (cfg.paras < least) cfg.paras = least;
+    if (!dos_resize(psp, cfg.paras) || (NEAR(gdata) & 15)) {
+        put("SETUP FAILED\r\n");
+        close_log();
+        return 2;
+    }
+    pattern_seg = (uint16_t)(S + image_paras);
+    pattern_paras = (uint16_t)(cfg.paras - least);
+    lay_out_host_data();
+    fill_pattern();
+    svc_reply = cfg.reply;
+    svc_nest = cfg.nest;
+
+    FarPointer old_low = vector_get(kLowVector), old_high = vector_get(kHighVector);
+    uint16_t f = irq_save();
+    vector_set(kLowVector, FarPointer{NEAR(hook_low), S});
+    vector_set(kHighVector, FarPointer{NEAR(hook_high), S});
+    irq_restore(f);
+
+    put("HOST S=");
+    hex4(S);
+    put(" PSP=");
+    hex4(psp);
+    put(" G=");
+    hex4(G);
+    put(" PARAS=");
+    hex4(cfg.paras);
+    put(" PATTERN=");
+    hex4(pattern_seg);
+    put(" SCREEN=");
+    pointer(far_read_pointer(S, 0x72));
+    put(" ID=");
+    hex2(far_read8(S, (uint16_t)(NEAR(svc_entry) + 3)));
+    put(" FLAGS=");
+    hex2(cfg.flags);
+    put(" STATION=");
+    hex2(far_read8(G, 0x01FA));
+    space();
+    hex2(far_read8(G, 0x01FB));
+    put(" REPLY=");
+    hex2(cfg.reply);
+    nl();
+
+    if (env("HOST_CHECK")) service_checks(buf);
+    if (env("HOST_CALLS")) plain_calls(buf);
+    close_log();
+
+    bool intact = true;
+    for (uint16_t n = 1; n <= cfg.runs; ++n) intact = run_once(n) && intact;
+
+    f = irq_save();
+    vector_set(kLowVector, old_low);
+    vector_set(kHighVector, old_high);
+    irq_restore(f);
+    return intact ? 0 : 1;
+}

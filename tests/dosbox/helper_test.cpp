@@ -1,0 +1,409 @@
+// The resident test helper on the real binaries: scripted keys, actions at
+// key reads, injected failures and short writes, the log of what reaches
+// DOS, DOS 2.x register loss after EXEC, and the end of a run that has no
+// keys left. HPROBE.EXE reports what a program sees.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "dosbox.h"
+
+namespace {
+
+struct Helper : Dosbox {
+    Helper() {
+        put(dos_program("TBHELP.EXE"), "TBHELP.EXE");
+        put(dos_program("HPROBE.EXE"), "HPROBE.EXE");
+    }
+    void load(const std::string& config) {
+        write("CFG.TXT", config);
+        cmd("TBHELP CFG.TXT > INST.TXT");
+    }
+    void probe(const std::string& args, const std::string& out = "P.TXT") {
+        cmd("HPROBE " + args + " > " + out);
+    }
+    void dump() { cmd("TBHELP /DUMP C:\\LOG.TXT > DUMP.TXT"); }
+    std::vector<std::string> log() const { return lines(read("LOG.TXT")); }
+    std::vector<std::string> out(const std::string& f = "P.TXT") const { return lines(read(f)); }
+};
+
+using Lines = std::vector<std::string>;
+
+// The patterns match whole lines, one after another in this order, with
+// any other lines in between. '#' stands for one hex digit.
+::testing::AssertionResult in_order(const Lines& log, const Lines& patterns) {
+    size_t at = 0;
+    for (const auto& p : patterns) {
+        std::string re;
+        for (char c : p) {
+            if (c == '#') re += "[0-9A-F]";
+            else if (std::string("\\^$|()[]{}*+?.").find(c) != std::string::npos) re += std::string("\\") + c;
+            else re += c;
+        }
+        std::regex r(re);
+        while (at < log.size() && !std::regex_match(log[at], r)) ++at;
+        if (at == log.size()) {
+            std::string all;
+            for (auto& l : log) all += l + "\n";
+            return ::testing::AssertionFailure() << "no line '" << p << "' in order in:\n" << all;
+        }
+        ++at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+size_t count_prefix(const Lines& log, const std::string& prefix) {
+    size_t n = 0;
+    for (auto& l : log) n += l.rfind(prefix, 0) == 0;
+    return n;
+}
+
+TEST(HelperKeys, ArriveInOrderAndPeeksLeaveThem) {
+    Helper s;
+    // LF line ends, a comment, two KEYS lines, keys with character code 0
+    s.load("; keys\nKEYS 1E61 3B00\n\nkeys E00D 320D 0000\n");
+    s.probe("P P K PX KX K K K");
+    s.dump();
+    s.run();
+    EXPECT_EQ(s.read("INST.TXT"), "TBHELP installed\r\n");
+    EXPECT_EQ(s.out(), (Lines{"P 1E61", "P 1E61", "K 1E61", "PX 3B00", "KX 3B00", "K E00D",
+                              "K 320D", "K 0000"}));
+    EXPECT_EQ(s.read("DUMP.TXT"), "DUMPED\r\n");
+    EXPECT_TRUE(in_order(s.log(), {"21 4B AL=00 BX=#### CX=0000 DX=#### NAME=HPROBE.EXE",
+                                   "16 00 -> 1E61", "16 10 -> 3B00", "16 00 -> E00D",
+                                   "16 00 -> 320D", "16 00 -> 0000", "   -> AX=#### CF=0 (21 4B)"}));
+    EXPECT_EQ(count_prefix(s.log(), "16 "), 5u) << "polls are not logged";
+}
+
+TEST(HelperKeys, WithoutKeysLinesTheBiosAnswers) {
+    Helper s;
+    s.load("NOLOG\r\n");
+    s.probe("P Q:1E61 P K P");
+    s.run();
+    EXPECT_EQ(s.out(), (Lines{"P NONE", "Q", "P 1E61", "K 1E61", "P NONE"}));
+}
+
+TEST(HelperKeys, DelayHoldsEachKeyBack) {
+    Helper s;
+    s.load("KEYDELAY 275\r\nKEYS 1E61 1E62\r\n");  // 5 ticks
+    s.probe("T K T P K T");
+    s.run();
+    Lines o = s.out();
+    ASSERT_EQ(o.size(), 6u) << s.read("P.TXT");
+    EXPECT_EQ(o[1], "K 1E61");
+    EXPECT_EQ(o[3], "P NONE") << "the second key is not there yet";
+    EXPECT_EQ(o[4], "K 1E62");
+    int t0 = std::stoi(o[0].substr(2)), t1 = std::stoi(o[2].substr(2)), t2 = std::stoi(o[5].substr(2));
+    EXPECT_GE(t1 - t0, 5);
+    EXPECT_GE(t2 - t1, 4);
+    EXPECT_LE(t2 - t0, 16);
+}
+
+struct ExhaustCase {
+    const char* what;
+    const char* probe;  // runs out of keys one way or the other
+};
+void PrintTo(const ExhaustCase& c, std::ostream* os) { *os << c.what; }
+
+class HelperExhausted : public ::testing::TestWithParam<ExhaustCase> {};
+
+TEST_P(HelperExhausted, EndsTheProgramWith255AndDumps) {
+    Helper s;
+    s.load("KEYS 1E61\r\nDUMPTO C:\\EX.LOG\r\n");
+    s.probe(GetParam().probe);
+    s.errorlevel_to("RC.TXT");
+    s.probe("T", "AFTER.TXT");
+    s.dump();
+    RunResult r = s.run();
+    EXPECT_EQ(s.rc("RC.TXT"), 255) << GetParam().what;
+    EXPECT_EQ(s.read("P.TXT"), "") << "ended before its output";
+    EXPECT_TRUE(in_order(lines(s.read("EX.LOG")), {"16 00 -> 1E61", "KEYS EXHAUSTED"}));
+    EXPECT_EQ(s.out("AFTER.TXT").size(), 1u) << "the next program runs normally";
+    EXPECT_TRUE(in_order(s.log(), {"KEYS EXHAUSTED", "   -> AX=#### CF=0 (21 4B)",
+                                   "21 4B AL=00 BX=#### CX=0000 DX=#### NAME=HPROBE.EXE"}))
+        << "the helper carries on";
+    EXPECT_LT(r.seconds, 10);
+}
+
+// No DOS call from INT 16h while DOS is busy: the action is skipped, and
+// so is the dump when the keys run out; the process still ends.
+TEST(HelperKeys, NothingOfDosWhileInDos) {
+    Helper s;
+    s.write("A.TXT", "a");
+    s.load("KEYS 1C0D 1C0D\r\nACTION 1 RENAME A.TXT B.TXT\r\nACTION 2 RENAME A.TXT C.TXT\r\n"
+           "DUMPTO C:\\EX.LOG\r\n");
+    s.probe("I:1 K I:0 K I:1 K");
+    s.errorlevel_to("RC.TXT");
+    s.probe("I:0", "FREE.TXT");
+    s.dump();
+    s.run();
+    EXPECT_EQ(s.rc("RC.TXT"), 255);
+    EXPECT_FALSE(s.exists("EX.LOG"));
+    EXPECT_TRUE(s.exists("C.TXT"));
+    EXPECT_FALSE(s.exists("B.TXT"));
+    EXPECT_TRUE(in_order(s.log(), {"ACTION 1 SKIPPED INDOS", "16 00 -> 1C0D",
+                                   "ACTION 2 RENAME A.TXT C.TXT -> AX=0000 CF=0", "16 00 -> 1C0D",
+                                   "KEYS EXHAUSTED", "   -> AX=#### CF=0 (21 4B)"}));
+}
+
+const ExhaustCase kExhaust[] = {
+    {"a read after the last key", "K K"},
+    {"a program that only polls", "K L"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, HelperExhausted, ::testing::ValuesIn(kExhaust),
+                         [](const auto& info) { return info.index ? "Polling" : "Reading"; });
+
+TEST(HelperActions, HappenJustBeforeTheirKeyIsReturned) {
+    Helper s;
+    s.mount_folder('A', "a", true);
+    s.write("A:\\DISK1.TAG", "1");
+    s.write("A:\\GONE.TXT", "g");
+    s.write("A:\\DATA.TXT", "moved across drives");
+    s.load(
+        "KEYS 1C0D 1C0D 1C0D\r\n"
+        "ACTION 2 RENAME A:\\DISK1.TAG A:\\DISK2.TAG\r\n"
+        "ACTION 3 DELETE A:\\GONE.TXT\r\n"
+        "ACTION 3 MOVE A:\\DATA.TXT C:\\MOVED.TXT\r\n");
+    s.probe("O:A:\\DISK1.TAG K O:A:\\DISK1.TAG K O:A:\\DISK1.TAG O:A:\\DISK2.TAG O:A:\\GONE.TXT K "
+            "O:A:\\GONE.TXT");
+    s.dump();
+    s.run();
+    Lines o = s.out();
+    ASSERT_EQ(o.size(), 9u) << s.read("P.TXT");
+    EXPECT_EQ(o[2].substr(o[2].size() - 4), "CF=0") << "first key: nothing renamed yet";
+    EXPECT_EQ(o[4], "O AX=0002 CF=1") << "renamed with the second key";
+    EXPECT_EQ(o[5].substr(o[5].size() - 4), "CF=0");
+    EXPECT_EQ(o[6].substr(o[6].size() - 4), "CF=0") << "not deleted before the third key";
+    EXPECT_EQ(o[8], "O AX=0002 CF=1");
+    EXPECT_TRUE(s.exists("A:\\DISK2.TAG"));
+    EXPECT_FALSE(s.exists("A:\\DATA.TXT"));
+    EXPECT_EQ(s.read("MOVED.TXT"), "moved across drives");
+    EXPECT_TRUE(in_order(s.log(), {
+        "16 00 -> 1C0D",
+        "ACTION 2 RENAME A:\\DISK1.TAG A:\\DISK2.TAG -> AX=0000 CF=0",
+        "16 00 -> 1C0D",
+        "ACTION 3 DELETE A:\\GONE.TXT -> AX=0000 CF=0",
+        "ACTION 3 MOVE A:\\DATA.TXT C:\\MOVED.TXT -> AX=0000 CF=0",
+        "16 00 -> 1C0D",
+    }));
+    EXPECT_EQ(count_prefix(s.log(), "21 56"), 0u) << "the helper's own calls are not logged";
+}
+
+TEST(HelperFaults, NthCallFailsAndTheOthersPass) {
+    Helper s;
+    s.write("A.TXT", "a");
+    // call 1 of 4Bh is the shell's EXEC of HPROBE, 2 the probe's own
+    s.load("FAIL 3D 2 0005\r\nFAIL 3C 1 0003\r\nFAIL 4B 2 0008\r\n");
+    s.probe("O:A.TXT O:A.TXT O:A.TXT C:NEW.TXT C:NEW.TXT Z E:C:\\HPROBE.EXE T");
+    s.dump();
+    s.run();
+    Lines o = s.out();
+    ASSERT_EQ(o.size(), 8u) << s.read("P.TXT");
+    EXPECT_EQ(o[0].substr(o[0].size() - 4), "CF=0");
+    EXPECT_EQ(o[1], "O AX=0005 CF=1");
+    EXPECT_EQ(o[2].substr(o[2].size() - 4), "CF=0");
+    EXPECT_EQ(o[3], "C AX=0003 CF=1");
+    EXPECT_EQ(o[4].substr(o[4].size() - 4), "CF=0");
+    EXPECT_EQ(o[6], "E NOSTART");
+    EXPECT_TRUE(s.exists("NEW.TXT"));
+    EXPECT_TRUE(in_order(s.log(), {
+        "21 3D AL=00 BX=0000 CX=0000 DX=#### NAME=A.TXT -> AX=#### CF=0",
+        "21 3D AL=00 BX=0000 CX=0000 DX=#### NAME=A.TXT FAIL -> AX=0005 CF=1",
+        "21 3D AL=00 BX=0000 CX=0000 DX=#### NAME=A.TXT -> AX=#### CF=0",
+        "21 3C AL=00 BX=0000 CX=0000 DX=#### NAME=NEW.TXT FAIL -> AX=0003 CF=1",
+        "21 3C AL=00 BX=0000 CX=0000 DX=#### NAME=NEW.TXT -> AX=#### CF=0",
+        "21 4B AL=00 BX=#### CX=#### DX=#### NAME=C:\\HPROBE.EXE FAIL -> AX=0008 CF=1",
+    }));
+    EXPECT_EQ(count_prefix(s.log(), "21 4B"), 2u) << "no child ran";
+}
+
+TEST(HelperFaults, ShortWriteCutsTheNthWrite) {
+    Helper s;
+    s.load("SHORTWRITE 2 16\r\n");
+    s.probe("C:OUT.DAT W:100 W:100 W:10 Z");
+    s.dump();
+    s.run();
+    EXPECT_EQ(s.out(), (Lines{"C AX=0005 CF=0", "W AX=0064 CF=0 CX=0064",
+                              "W AX=0010 CF=0 CX=0064", "W AX=000A CF=0 CX=000A", "Z"}));
+    EXPECT_EQ(s.read("OUT.DAT").size(), 126u);
+    EXPECT_TRUE(in_order(s.log(), {
+        "21 40 AL=00 BX=0005 CX=0064 DX=#### -> AX=0064 CF=0",
+        "21 40 AL=00 BX=0005 CX=0064 DX=#### SHORT=0010 -> AX=0010 CF=0",
+        "21 40 AL=00 BX=0005 CX=000A DX=#### -> AX=000A CF=0",
+    }));
+}
+
+TEST(HelperLog, ShowsAChildsCallsInsideItsExec) {
+    Helper s;
+    s.load("KEYS 1C0D\r\n");
+    s.probe("O:PARENT.TXT E:C:\\HPROBE.EXE O:CHILD.TXT K");
+    s.dump();
+    s.run();
+    EXPECT_EQ(s.out(), (Lines{"O AX=0002 CF=1", "O AX=0002 CF=1", "K 1C0D", "E RC=00", "END"}));
+    EXPECT_TRUE(in_order(s.log(), {
+        "21 4B AL=00 BX=#### CX=0000 DX=#### NAME=HPROBE.EXE",
+        "21 4A AL=## BX=#### CX=#### DX=#### -> AX=#### CF=0",
+        "21 3D AL=00 BX=0000 CX=0000 DX=#### NAME=PARENT.TXT -> AX=0002 CF=1",
+        "21 40 AL=00 BX=0001 CX=#### DX=#### -> AX=#### CF=0",
+        "21 4B AL=00 BX=#### CX=#### DX=#### NAME=C:\\HPROBE.EXE",
+        "21 4A AL=## BX=#### CX=#### DX=#### -> AX=#### CF=0",
+        "21 3D AL=00 BX=0000 CX=0000 DX=#### NAME=CHILD.TXT -> AX=0002 CF=1",
+        "16 00 -> 1C0D",
+        "21 4C AL=00 BX=#### CX=#### DX=####",
+        "   -> AX=#### CF=0 (21 4B)",
+        "21 4D AL=00 BX=#### CX=#### DX=#### -> AX=0000 CF=0",
+        "21 4C AL=00 BX=#### CX=#### DX=####",
+        "   -> AX=#### CF=0 (21 4B)",
+    }));
+    EXPECT_EQ(count_prefix(s.log(), "21 FB"), 0u) << "nor the private function";
+}
+
+// The launcher runs on the stack just below its pending EXEC frame while
+// the utility runs; a helper that kept its own return frame there would be
+// run over.
+TEST(HelperLog, KeepsNothingBelowTheCallersFrame) {
+    Helper s;
+    s.load("KEYS 1C0D\r\n");
+    s.probe("U:C:\\HPROBE.EXE S K");
+    s.errorlevel_to("RC.TXT");
+    s.dump();
+    s.run();
+    // DOSBox, like DOS, keeps the parent's registers right there, so they
+    // come back spoilt; the return itself must still work.
+    Lines o = s.out();
+    ASSERT_EQ(o.size(), 4u) << s.read("P.TXT");
+    EXPECT_EQ(o[1], "K 1C0D");
+    EXPECT_EQ(o[2].substr(0, 6), "U CF=0");
+    EXPECT_EQ(o[3], "END");
+    EXPECT_EQ(s.rc("RC.TXT"), 0);
+    EXPECT_TRUE(in_order(s.log(), {"21 4B AL=00 BX=#### CX=#### DX=#### NAME=C:\\HPROBE.EXE",
+                                   "16 00 -> 1C0D", "   -> AX=#### CF=0 (21 4B)",
+                                   "   -> AX=#### CF=0 (21 4B)"}));
+}
+
+TEST(HelperLog, NologKeepsKeysOnly) {
+    Helper s;
+    s.load("NOLOG\r\nKEYS 1E61\r\n");
+    s.probe("O:A.TXT K");
+    s.dump();
+    s.run();
+    EXPECT_EQ(s.log(), (Lines{"16 00 -> 1E61"}));
+}
+
+TEST(HelperLog, FullLogCountsWhatItDropped) {
+    Helper s;
+    s.load("\r\n");
+    s.probe("D:400");
+    s.dump();
+    s.run();
+    Lines log = s.log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_LE(s.read("LOG.TXT").size(), 12288u);
+    std::smatch m;
+    std::regex dropped("DROPPED ([0-9]+)");
+    ASSERT_TRUE(std::regex_match(log.back(), m, dropped)) << log.back();
+    // shell's EXEC, 4Ah, 400 x 19h, the output write, 4Ch, the EXEC's result
+    EXPECT_EQ(log.size() - 1 + std::stoul(m[1]), 405u);
+    EXPECT_EQ(log[1].substr(0, 5), "21 4A");
+}
+
+TEST(HelperLog, LogsizeMakesRoom) {
+    Helper s;
+    s.load("LOGSIZE 32\r\n");
+    s.probe("D:400");
+    s.dump();
+    s.run();
+    Lines log = s.log();
+    EXPECT_EQ(log.size(), 405u);
+    EXPECT_EQ(count_prefix(log, "21 19 AL=00 BX=0000 CX=0000 DX=0000 -> AX=1902 CF=0"), 400u);
+}
+
+TEST(HelperControl, ClearAndConfigStartOver) {
+    Helper s;
+    s.write("A.TXT", "a");
+    s.load("KEYS 1E61\r\nFAIL 3D 1 0005\r\n");
+    s.write("CFG2.TXT", "KEYS 2E63\r\n");
+    s.probe("O:FIRST.TXT K", "P1.TXT");
+    s.cmd("TBHELP /CLEAR > CLEAR.TXT");
+    s.probe("O:A.TXT K", "P2.TXT");
+    s.cmd("TBHELP /CONFIG CFG2.TXT > CONF.TXT");
+    s.probe("O:A.TXT K", "P3.TXT");
+    s.dump();
+    s.cmd("TBHELP CFG.TXT > AGAIN.TXT");
+    s.errorlevel_to("RC.TXT");
+    s.run();
+    EXPECT_EQ(s.out("P1.TXT"), (Lines{"O AX=0005 CF=1", "K 1E61"}));
+    EXPECT_EQ(s.out("P2.TXT"), (Lines{"O AX=0005 CF=1", "K 1E61"})) << "counters and keys reset";
+    EXPECT_EQ(s.out("P3.TXT"), (Lines{"O AX=0005 CF=0", "K 2E63"})) << "new script";
+    EXPECT_EQ(s.read("CLEAR.TXT"), "CLEARED\r\n");
+    EXPECT_EQ(s.read("CONF.TXT"), "CONFIGURED\r\n");
+    EXPECT_EQ(s.read("AGAIN.TXT"), "TBHELP already installed\r\n");
+    EXPECT_EQ(s.rc("RC.TXT"), 1);
+    Lines log = s.log();
+    EXPECT_EQ(s.read("LOG.TXT").find("FIRST.TXT"), std::string::npos) << "cleared";
+    EXPECT_EQ(count_prefix(log, "21 4B"), 2u) << "the second and third probe, nothing of TBHELP";
+    EXPECT_TRUE(in_order(log, {"21 3D AL=00 BX=0000 CX=0000 DX=#### NAME=A.TXT FAIL -> AX=0005 CF=1",
+                               "16 00 -> 1E61", "   -> AX=#### CF=0 (21 4B)",
+                               "21 3D AL=00 BX=0000 CX=0000 DX=#### NAME=A.TXT -> AX=#### CF=0",
+                               "16 00 -> 2E63", "   -> AX=#### CF=0 (21 4B)"}));
+}
+
+TEST(HelperControl, RefusesBadConfigAndAbsentResident) {
+    Helper s;
+    s.cmd("TBHELP /DUMP C:\\LOG.TXT > NOTRES.TXT");
+    s.write("BAD.TXT", "KEYS 1C0D\r\nKEYS 1C0G\r\n");
+    s.cmd("TBHELP BAD.TXT > BAD.OUT");
+    s.errorlevel_to("RC.TXT");
+    s.cmd("TBHELP /CLEAR > NOTRES2.TXT");
+    s.run();
+    EXPECT_EQ(s.read("NOTRES.TXT"), "TBHELP not resident\r\n");
+    EXPECT_EQ(s.read("BAD.OUT"), "TBHELP: BAD.TXT: bad line 2\r\n");
+    EXPECT_EQ(s.rc("RC.TXT"), 1);
+    EXPECT_EQ(s.read("NOTRES2.TXT"), "TBHELP not resident\r\n") << "the bad config installed nothing";
+}
+
+struct Dos2Case {
+    const char* what;
+    const char* config;
+    const char* probe;
+    Lines expected;
+};
+void PrintTo(const Dos2Case& c, std::ostream* os) { *os << c.what; }
+
+class HelperDos2 : public ::testing::TestWithParam<Dos2Case> {};
+
+TEST_P(HelperDos2, ClobbersEverythingButCsIp) {
+    const Dos2Case& c = GetParam();
+    Helper s;
+    s.load(c.config);
+    s.probe(c.probe);
+    s.errorlevel_to("RC.TXT");
+    s.run();
+    EXPECT_EQ(s.out(), c.expected) << c.what;
+    EXPECT_EQ(s.rc("RC.TXT"), 0) << c.what;
+}
+
+const Dos2Case kDos2[] = {
+    {"registers trusted, DOS 2.x", "DOS2\r\n", "U:C:\\HPROBE.EXE D:1",
+     {"D", "U CF=0 CHANGED=SS SP DS ES FS GS BP SI DI BX CX DX ", "END"}},
+    {"a failed EXEC, DOS 2.x", "DOS2\r\nFAIL 4B 2 0002\r\n", "U:C:\\HPROBE.EXE D:1",
+     {"U CF=1 CHANGED=SS SP DS ES FS GS BP SI DI BX CX DX ", "END"}},
+    {"robust EXEC, DOS 2.x", "DOS2\r\n", "E:C:\\HPROBE.EXE D:1", {"D", "E RC=00", "END"}},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, HelperDos2, ::testing::ValuesIn(kDos2),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(HelperDos2, OffItPassesOnWhatDosReturns) {
+    Helper s;
+    s.probe("U:C:\\HPROBE.EXE D:1", "BARE.TXT");
+    s.load("\r\n");
+    s.probe("U:C:\\HPROBE.EXE D:1");
+    s.run();
+    // DOSBox hands back the child's FS and CX; the helper adds nothing.
+    EXPECT_EQ(s.out("BARE.TXT"), (Lines{"D", "U CF=0 CHANGED=FS CX ", "END"}));
+    EXPECT_EQ(s.out(), s.out("BARE.TXT"));
+}
+
+}  // namespace

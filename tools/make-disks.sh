@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Writes 1.44 MB FAT floppy images into build/disks/, replacing old ones:
+#   LAUNCH.IMG    label QRLLAUNCH: LAUNCH.EXE and README.TXT (DOS line ends)
+#   QRLSWAP1.IMG  label QRLSWAP1: first swap disk, empty
+#   QRLSWAP2.IMG  label QRLSWAP2: second swap disk, empty
+#   PROGRAM.IMG   label CORVISTAPRG: program disk, \3D\C3.VKT (the test guest)
+# The three labelled disks are what a SingleDrive or TwoDrive run asks for.
+# Builds the DOS programs first when they are missing. BUILD_DIR names
+# another build tree (default: build); the images go to $BUILD_DIR/disks.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BUILD_DIR:-build}
+
+tools=(mformat mcopy mmd)
+missing=0
+for t in "${tools[@]}"; do command -v "$t" >/dev/null || missing=1; done
+if [ $missing = 1 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "make-disks: mtools is missing (mformat, mcopy, mmd)." >&2
+    echo "Install it as root and run this again:  sudo apt-get install mtools" >&2
+    exit 1
+  fi
+  echo "make-disks: installing mtools" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq && apt-get install -y -qq mtools >/dev/null
+fi
+
+if ! [ -f "$build/dos/LAUNCH.EXE" ] || ! [ -f "$build/dos/C3.VKT" ]; then
+  echo "make-disks: building the DOS programs into $build" >&2
+  cmake/install-deps.sh
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" -j "$(nproc)" --target dos_programs >/dev/null
+fi
+
+out="$build/disks"
+mkdir -p "$out"
+# A fresh file each time, so nothing of an old image survives, whatever its size.
+blank() { rm -f "$1"; mformat -C -f 1440 -v "$2" -i "$1" ::; }
+
+blank "$out/LAUNCH.IMG" QRLLAUNCH
+mcopy -i "$out/LAUNCH.IMG" "$build/dos/LAUNCH.EXE" ::LAUNCH.EXE
+# DOS shows code page 437 with CR LF line ends.
+iconv -f UTF-8 -t CP437//TRANSLIT README.md | sed 's/\r$//; s/$/\r/' > "$out/README.TXT"
+mcopy -i "$out/LAUNCH.IMG" "$out/README.TXT" ::README.TXT
+rm -f "$out/README.TXT"
+
+blank "$out/QRLSWAP1.IMG" QRLSWAP1
+blank "$out/QRLSWAP2.IMG" QRLSWAP2
+blank "$out/PROGRAM.IMG" CORVISTAPRG
+mmd -i "$out/PROGRAM.IMG" ::3D
+mcopy -i "$out/PROGRAM.IMG" "$build/dos/C3.VKT" ::3D/C3.VKT
+ls -1 "$out"/*.IMG

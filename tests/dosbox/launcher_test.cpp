@@ -219,3 +219,87 @@ TEST(Locate, OwnDirectoryNeedsTheDoubleNulWithin4096Bytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the resident test helper underneath: what reaches DOS, and faults.
+struct Helped : Scenario {
+    explicit Helped(const std::string& config) {
+        put(dos_program("TBHELP.EXE"), "TBHELP.EXE");
+        write("HELP.CFG", "LOGSIZE 32\r\n" + config);
+        cmd("TBHELP C:\\HELP.CFG > NUL");
+    }
+    void launch_and_dump(const std::string& line) {
+        launch(line);
+        cmd("TBHELP /DUMP C:\\HELP.LOG > NUL");
+    }
+    std::vector<std::string> log_lines(const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (auto& l : lines(read("HELP.LOG")))
+            if (l.rfind(prefix, 0) == 0) out.push_back(l);
+        return out;
+    }
+};
+
+std::string name_of(const std::string& line) {
+    auto at = line.find("NAME=");
+    return at == std::string::npos ? "" : line.substr(at + 5, line.find(" ->", at) - at - 5);
+}
+
+TEST(Locate, CandidatesAreOpenedReadWriteInOrderAndClosed) {
+    Helped s("");
+    s.utility_at("B\\");
+    s.env("PATH", "C:\\A;;C:\\B;C:\\LATER");
+    s.launch_and_dump("LAUNCH.EXE");
+    s.run();
+    std::vector<std::string> names;
+    for (auto& l : s.log_lines("21 3D AL=02"))
+        if (name_of(l).find("QRLUTL") != std::string::npos) names.push_back(name_of(l));
+    EXPECT_EQ(names, (std::vector<std::string>{"QRLUTL.EXE", "C:\\A\\QRLUTL.EXE", "\\QRLUTL.EXE",
+                                               "C:\\B\\QRLUTL.EXE"}));
+    EXPECT_EQ(field(s.log(), "PROGRAM"), "C:\\B\\QRLUTL.EXE");
+    // the handle of the successful test is closed before the utility starts
+    auto log = s.read("HELP.LOG");
+    auto opened = log.find("NAME=C:\\B\\QRLUTL.EXE -> AX=");
+    ASSERT_NE(opened, std::string::npos) << log;
+    std::string handle = log.substr(opened + 27, 4);
+    auto close = log.find("21 3E AL=00 BX=" + handle, opened);
+    auto exec = log.find("21 4B AL=00", opened);
+    EXPECT_LT(close, exec) << log;
+}
+
+TEST(Run, FailedResizeStartsNothingAndReturnsOne) {
+    Helped s("FAIL 4A 1 0008\r\n");
+    s.utility_at("");
+    s.launch_and_dump("LAUNCH.EXE");
+    s.run();
+    EXPECT_EQ(s.rc("RC.TXT"), 1);
+    EXPECT_FALSE(s.exists("UTIL.LOG"));
+    EXPECT_EQ(s.read("OUT.TXT"), "");
+    ASSERT_EQ(s.log_lines("21 4A").size(), 1u);
+    EXPECT_NE(s.log_lines("21 4A")[0].find("FAIL"), std::string::npos);
+    EXPECT_TRUE(s.log_lines("21 3D").empty()) << "the utility was looked for";
+}
+
+TEST(Run, FailedUtilityStartReturnsOneWithTheVectorBack) {
+    // the shell's EXEC of QRLUTL.EXE is the first, of LAUNCH.EXE the second,
+    // the launcher's own the third
+    Helped s("FAIL 4B 3 0002\r\n");
+    s.utility_at("");
+    s.cmd("QRLUTL.EXE");
+    s.launch_and_dump("LAUNCH.EXE");
+    s.cmd("QRLUTL.EXE");
+    s.run();
+    EXPECT_EQ(s.rc("RC.TXT"), 1);
+    EXPECT_EQ(s.read("OUT.TXT"), "");
+    auto log = s.log();
+    std::string before = field(log, "INT16", 0), after = field(log, "INT16", 1);
+    ASSERT_FALSE(before.empty()) << log;
+    EXPECT_EQ(before, after);
+    EXPECT_EQ(field(log, "INT16", 2), "") << "the utility ran under the launcher";
+    auto execs = s.log_lines("21 4B");
+    ASSERT_GE(execs.size(), 3u);
+    EXPECT_NE(execs[2].find("NAME=QRLUTL.EXE FAIL"), std::string::npos) << execs[2];
+}
+
+}  // namespace

@@ -81,6 +81,10 @@ inline void far_copy_out(uint16_t seg, uint16_t off, const void* src, uint16_t n
 inline uint32_t far_read32(uint16_t seg, uint16_t off) {
     return far_read16(seg, off) | (uint32_t)far_read16(seg, (uint16_t)(off + 2)) << 16;
 }
+inline void far_write32(uint16_t seg, uint16_t off, uint32_t v) {
+    far_write16(seg, off, (uint16_t)v);
+    far_write16(seg, (uint16_t)(off + 2), (uint16_t)(v >> 16));
+}
 inline FarPointer far_read_pointer(uint16_t seg, uint16_t off) {
     return FarPointer{far_read16(seg, off), far_read16(seg, (uint16_t)(off + 2))};
 }

@@ -80,6 +80,11 @@ struct ResidentState {
     uint16_t block_owner;    // MCB owner and name as the host had them
     char block_name[8];
     bool station_refused;
+    // PSP:2Eh, where DOS keeps a process's stack at its INT 21h calls and
+    // EXECs: the guest's EXEC would leave the launcher's pointing into the
+    // private stack, and the utility's end returns through it.
+    uint32_t launcher_dos_stack;
+    uint32_t host_dos_stack;
 
     // Swap store.
     uint32_t remaining;

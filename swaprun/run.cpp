@@ -66,6 +66,8 @@ void run_swapped() {
     vectors_save(resident.host_vectors);
     vectors_load(resident.startup_vectors);
     resident.host_psp = dos_get_psp();
+    resident.host_dos_stack = far_read32(resident.host_psp, 0x2E);
+    resident.launcher_dos_stack = far_read32(resident.own_psp, 0x2E);
     dos_set_psp(resident.own_psp);
     irq_enable();
 
@@ -78,9 +80,11 @@ void run_swapped() {
 
     irq_disable();
     dos_set_psp(resident.host_psp);
+    far_write32(resident.own_psp, 0x2E, resident.launcher_dos_stack);
     if (swap_mode() != SwapMode::HardDisk) {
         dos_select_disk((uint8_t)(resident.return_drive - 'A'));
         dos_disk_reset();
     }
+    far_write32(resident.host_psp, 0x2E, resident.host_dos_stack);
     vectors_load(resident.host_vectors);
 }

@@ -31,7 +31,13 @@ svc_body:
     movb %cs:svc_depth, %al
     movb %al, %cs:svc_log+C_DEPTH(%bx)
     popw %ax
-1:  cmpb $0x23, %al
+1:  cmpw $0x000C, %ax
+    jne 3f
+    testb $0xFF, %cs:svc_spoil
+    jz 2f
+    call spoil
+    jmp 2f
+3:  cmpb $0x23, %al
     jne 2f
     movb %cs:svc_reply, %al
     /* A run request and a service check from inside the first query: the
@@ -52,6 +58,31 @@ svc_body:
 2:  decb %cs:svc_depth
     popw %bx
     lretw
+
+/* For the test of the host's own checks: the redraw damages what
+   svc_spoil names (1 SI, 2 a pattern byte, 4 INT 60h, 8 an image byte). */
+spoil:
+    pushw %ds
+    pushw %ax
+    testb $1, %cs:svc_spoil
+    jz 1f
+    xorw $1, %si
+1:  testb $2, %cs:svc_spoil
+    jz 1f
+    movw %cs:spoil_seg, %ax
+    movw %ax, %ds
+    xorb $1, 0x10
+1:  testb $4, %cs:svc_spoil
+    jz 1f
+    xorw %ax, %ax
+    movw %ax, %ds
+    xorb $1, 0x60*4
+1:  testb $8, %cs:svc_spoil
+    jz 1f
+    xorb $1, %cs:spoil_target
+1:  popw %ax
+    popw %ds
+    ret
 
 /* void int16_call(): call_in into the registers, INT 16h, every register
    into call_out; sums the stack above the call before and after. */
@@ -130,7 +161,7 @@ hook_high:
     .data
     .globl rec_start, rec_end, call_in, call_out, stack_before, stack_after
     .globl svc_count, svc_log, svc_reply, svc_nest, nest_done, nest_ax
-    .globl image_before, image_after, stub_esp
+    .globl image_before, image_after, stub_esp, svc_spoil, spoil_seg
 rec_start:
 call_in:      .space R_SIZE
 call_out:     .space R_SIZE
@@ -144,7 +175,10 @@ svc_count:    .word 0
 svc_depth:    .byte 0
 svc_reply:    .byte 0
 svc_nest:     .byte 0
+svc_spoil:    .byte 0
+spoil_seg:    .word 0
 nest_done:    .byte 0
 nest_ax:      .word 0, 0
 svc_log:      .space C_SIZE * C_MAX
 rec_end:
+spoil_target: .byte 0x11

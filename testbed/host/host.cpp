@@ -27,7 +27,8 @@ static_assert(sizeof(SvcCall) == C_SIZE);
 
 extern "C" {
 extern char svc_entry[], hook_low[], hook_high[], image_end[];
-extern uint8_t svc_id, svc_reply, svc_nest, nest_done;
+extern uint8_t svc_id, svc_reply, svc_nest, nest_done, svc_spoil;
+extern uint16_t spoil_seg;
 extern uint8_t rec_start[], rec_end[];
 extern Regs call_in, call_out;
 extern uint32_t stub_esp, image_before, image_after;
@@ -202,9 +203,9 @@ uint32_t sum_step(uint32_t sum, uint16_t w) { return (sum << 5 | sum >> 27) + w;
 // record the call itself writes.
 uint32_t image_sum() {
     uint32_t sum = 0;
-    for (uint16_t off = 0; off < 0x100; off = (uint16_t)(off + 2)) sum = sum_step(sum, far_read16(S, off));
-    for (uint16_t off = 0x400; off < NEAR(image_end); off = (uint16_t)(off + 2))
-        if (off < NEAR(rec_start) || off >= NEAR(rec_end)) sum = sum_step(sum, far_read16(S, off));
+    for (uint16_t off = 0; off < 0x100; ++off) sum = sum_step(sum, far_read8(S, off));
+    for (uint16_t off = 0x400; off < NEAR(image_end); ++off)
+        if (off < NEAR(rec_start) || off >= NEAR(rec_end)) sum = sum_step(sum, far_read8(S, off));
     return sum;
 }
 
@@ -293,10 +294,12 @@ void log_registers(const char* key, const Regs& r) {
     hex4(r.gs);
     put(" FL=");
     hex4(r.flags);
-    put(" SS=");
-    hex4(r.ss);
-    put(" SP=");
-    hex4(r.sp);
+    if (&r == &call_out) {
+        put(" SS=");
+        hex4(r.ss);
+        put(" SP=");
+        hex4(r.sp);
+    }
     nl();
 }
 
@@ -528,6 +531,8 @@ extern "C" uint8_t tb_main(uint16_t own_psp) {
     fill_pattern();
     svc_reply = cfg.reply;
     svc_nest = cfg.nest;
+    svc_spoil = (uint8_t)env_hex("HOST_SPOIL", 0);
+    spoil_seg = pattern_seg;
 
     FarPointer old_low = vector_get(kLowVector), old_high = vector_get(kHighVector);
     uint16_t f = irq_save();
@@ -559,6 +564,12 @@ extern "C" uint8_t tb_main(uint16_t own_psp) {
     hex2(cfg.reply);
     nl();
 
+    // What a host does first: is the service there, and in which mode?
+    load_registers(0x3353);
+    int16_call();
+    put("SERVICE=");
+    hex4((uint16_t)call_out.eax);
+    nl();
     if (env("HOST_CHECK")) service_checks(buf);
     if (env("HOST_CALLS")) plain_calls(buf);
     close_log();

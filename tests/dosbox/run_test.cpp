@@ -1,0 +1,727 @@
+// Run requests end to end: launcher, utility stand-in, reference host,
+// test guest and test helper, each the real binary in DOSBox. The host
+// checks itself after every run (testbed/host/README.md); the helper feeds
+// the keys at the prompts, renames files on A: to stand for disk changes
+// and logs what reaches DOS (testbed/helper/README.md).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dosbox.h"
+
+namespace {
+
+// Lines of a log that start with key + "=", without the key.
+std::vector<std::string> all(const std::string& log, const std::string& key) {
+    std::vector<std::string> out;
+    for (auto& l : lines(log))
+        if (l.rfind(key + "=", 0) == 0) out.push_back(l.substr(key.size() + 1));
+    return out;
+}
+
+std::string field(const std::string& log, const std::string& key, size_t nth = 0) {
+    auto v = all(log, key);
+    return nth < v.size() ? v[nth] : "";
+}
+
+bool has_line(const std::string& log, const std::string& line) {
+    for (auto& l : lines(log))
+        if (l == line) return true;
+    return false;
+}
+
+// Helper log lines that begin with prefix and contain every one of parts.
+std::vector<std::string> calls(const std::string& log, const std::string& prefix,
+                               const std::vector<std::string>& parts = {}) {
+    std::vector<std::string> out;
+    for (auto& l : lines(log)) {
+        if (l.rfind(prefix, 0) != 0) continue;
+        bool all_there = true;
+        for (auto& p : parts) all_there = all_there && l.find(p) != std::string::npos;
+        if (all_there) out.push_back(l);
+    }
+    return out;
+}
+
+const std::string kRunning = "Running Corvista II {tm}.....Please standby\r\n";
+const std::string kReturning = "Returning to Quorel....Please standby\r\n";
+const std::string kSwap1 = "Please insert disk labeled QRLSWAP1 in drive A:\r\n";
+const std::string kSwap2 = "Please insert disk labeled QRLSWAP2 in drive A:\r\n";
+const std::string kProgram = "Please insert disk labeled CORVISTAPRG in drive A:\r\n";
+const std::string kInserted = "Press [ENTER] when disk is inserted\r\n";
+const std::string kReturn = "\r\nPress [ENTER] to return to Quorel\r\n";
+const std::string kErrorWriting = "\r\nError writing SWAP file!";
+const std::string kErrorRunning = "\r\nError running Corvista!";
+const std::string kFatal = "\r\nFatal error has occurred. Press any key!\r\n";
+const std::string kIntact = "HOST INTACT\r\n";
+
+enum class Mode { HardDisk, TwoDrive, SingleDrive };
+
+// The launcher starts the utility stand-in, which starts the host; the
+// host's settings are environment variables. Messages, the host's verdict
+// and anything the guest prints share one redirected standard output (the
+// children inherit the handle, and with it the file position), so OUT.TXT
+// holds them in the order they were shown.
+struct Scenario : Dosbox {
+    std::string helper_config;
+    bool helper = false;
+
+    Scenario() {
+        put(dos_program("LAUNCH.EXE"), "LAUNCH.EXE");
+        put(dos_program("QRLUTL.EXE"), "QRLUTL.EXE");
+        put(dos_program("HOST.EXE"), "HOST.EXE");
+    }
+    void host(const std::string& name, const std::string& value) { env("HOST_" + name, value); }
+    void guest_at(const std::string& dir) { put(dos_program("C3.VKT"), dir + "\\C3.VKT"); }
+    void make_dir(const std::string& dos_dir) { std::filesystem::create_directories(host_path(dos_dir)); }
+    // Loads the helper; without any KEYS line it leaves INT 16h alone. An
+    // empty KEYS line makes any key read end the run at once.
+    void keys(const std::string& config) {
+        helper = true;
+        helper_config += config + "\r\n";
+    }
+
+    // The usual disks: HardDisk on C: (\3D\3DSYS and \3D\C3.VKT), TwoDrive
+    // with the swap disk in A: and the guest on B:\3D, SingleDrive with
+    // everything on A:.
+    void layout(Mode m) {
+        switch (m) {
+        case Mode::HardDisk:
+            make_dir("3D\\3DSYS");
+            guest_at("3D");
+            host("FLAGS", "80");
+            break;
+        case Mode::TwoDrive:
+            mount_folder('A', "a", true);
+            mount_folder('B', "b");
+            guest_at("B:\\3D");
+            host("FLAGS", "90");
+            break;
+        case Mode::SingleDrive:
+            mount_folder('A', "a", true);
+            guest_at("A:\\3D");
+            host("FLAGS", "C0");
+            break;
+        }
+    }
+
+    void launch() {
+        if (helper) {
+            put(dos_program("TBHELP.EXE"), "TBHELP.EXE");
+            write("CFG.TXT", helper_config + "DUMPTO C:\\EXHAUST.LOG\r\n");
+            cmd("TBHELP CFG.TXT > NUL");
+        }
+        // A run leaves C:'s current directory at \3D: absolute names after it.
+        cmd("LAUNCH.EXE /RUN HOST.EXE > OUT.TXT");
+        errorlevel_to("C:\\RC.TXT");
+        if (helper) cmd("C:\\TBHELP.EXE /DUMP C:\\HELPER.LOG > NUL");
+        run();
+    }
+    std::string out() const { return read("OUT.TXT"); }
+    std::string log() const { return read("HOST.LOG"); }
+    std::string guest() const { return read("GUEST.LOG"); }
+    std::string dos() const { return read("HELPER.LOG"); }
+    std::string util() const { return read("UTIL.LOG"); }
+    void expect_keys_not_used_up() const {
+        EXPECT_FALSE(exists("EXHAUST.LOG")) << "a prompt more than the script knows\n" << out();
+        EXPECT_TRUE(calls(dos(), "KEYS EXHAUSTED").empty());
+    }
+    long size_of(const std::string& dos_path) const {
+        std::error_code ec;
+        auto n = std::filesystem::file_size(host_path(dos_path), ec);
+        return ec ? -1 : (long)n;
+    }
+};
+
+// ------------------------------------------------------------- the service
+
+struct CheckCase {
+    const char* flags;
+    const char* reply;
+};
+const CheckCase kChecks[] = {{"00", "3353"}, {"40", "3353"}, {"80", "5348"}, {"8F", "5348"},
+                             {"90", "5346"}, {"A0", "5346"}, {"C0", "5346"}};
+
+class ServiceCheck : public ::testing::TestWithParam<bool> {};
+
+// The reply depends on HostFlags alone, whoever asks; nothing else changes.
+TEST_P(ServiceCheck, RepliesByHostFlagsForAnyCaller) {
+    Scenario s;
+    std::string list;
+    for (auto& c : kChecks) list += std::string(list.empty() ? "" : ",") + c.flags;
+    s.host("CHECK", list);
+    s.host("RUNS", "0");
+    if (GetParam()) s.host("BADCALLER", "1");
+    s.launch();
+    auto log = s.log();
+    for (auto& c : kChecks)
+        EXPECT_TRUE(has_line(log, std::string("CHECK ") + c.flags + "=" + c.reply + " SAME"))
+            << c.flags << "\n" << log;
+    EXPECT_EQ(s.out(), "");
+    EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
+}
+INSTANTIATE_TEST_SUITE_P(Callers, ServiceCheck, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "FailingCallerCheck" : "GenuineHost"; });
+
+// One host session walks every HostFlags value.
+TEST(ServiceCheckAll, EveryHostFlagsValue) {
+    Scenario s;
+    s.host("CHECK", "ALL");
+    s.host("RUNS", "0");
+    s.launch();
+    auto log = s.log();
+    for (int v = 0; v < 256; ++v) {
+        const char* reply = !(v & 0x80) ? "3353" : (v & 0x70) ? "5346" : "5348";
+        char line[32];
+        std::snprintf(line, sizeof line, "CHECK %02X=%s SAME", v, reply);
+        EXPECT_TRUE(has_line(log, line)) << line;
+    }
+}
+
+// Every other call goes to the BIOS with the caller's registers: a key put
+// in the buffer with AH=05h comes back through AH=01h and AH=00h.
+TEST(PassThrough, KeyboardCallsAndOtherFunctionsReachTheBios) {
+    Scenario s;
+    s.host("CALLS", "3300,0100,0500,0100,0000,0100,3345,3354");
+    s.host("RUNS", "0");
+    s.launch();
+    auto log = s.log();
+    EXPECT_EQ(field(log, "CALL 3300"), "3300 FL=0A87 SAME") << log;
+    // the host's CX (0C22h) is the key it stuffs
+    auto peek = all(log, "CALL 0100");
+    ASSERT_EQ(peek.size(), 3u) << log;
+    EXPECT_EQ(peek[0], "0100 FL=0AC7 SAME") << "ZF set: no key yet";
+    EXPECT_EQ(field(log, "CALL 0500"), "0500 FL=0A87 SAME") << "AL=0: stored";
+    EXPECT_EQ(peek[1], "0C22 FL=0A87 SAME") << "ZF clear: the key waits";
+    EXPECT_EQ(field(log, "CALL 0000"), "0C22 FL=0A87 SAME");
+    EXPECT_EQ(peek[2].substr(0, 12), "0100 FL=0AC7") << "taken: empty again";
+    EXPECT_EQ(field(log, "CALL 3345"), "3345 FL=0A87 SAME");
+    EXPECT_EQ(field(log, "CALL 3354"), "3354 FL=0A87 SAME");
+    EXPECT_EQ(s.out(), "");
+}
+
+// The helper sits below the launcher: its scripted key comes up through
+// the launcher's INT 16h, to a peek and then to a read.
+TEST(PassThrough, ScriptedKeyOfTheHandlerBelowReachesTheHost) {
+    Scenario s;
+    s.keys("KEYS 1E61");
+    s.host("CALLS", "0100,0000");
+    s.host("RUNS", "0");
+    s.launch();
+    auto log = s.log();
+    EXPECT_EQ(field(log, "CALL 0100"), "1E61 FL=0A87 SAME") << log;
+    EXPECT_EQ(field(log, "CALL 0000"), "1E61 FL=0A87 SAME");
+    EXPECT_EQ(calls(s.dos(), "16 00 -> 1E61").size(), 1u) << s.dos();
+}
+
+// A run request whose S:0000h does not lead back to S touches nothing.
+TEST(CallerCheck, FailingCheckMakesNoScreenCallAndNoRun) {
+    Scenario s;
+    s.layout(Mode::HardDisk);
+    s.keys("KEYS");
+    s.host("BADCALLER", "1");
+    s.launch();
+    auto log = s.log();
+    EXPECT_EQ(field(log, "SERVICE"), "5348") << "the service is there\n" << log;
+    EXPECT_EQ(field(log, "CALLS"), "0") << log;
+    EXPECT_EQ(s.out(), kIntact) << "no standby screen, no message";
+    EXPECT_EQ(s.guest(), "") << "no guest";
+    auto dos = s.dos();
+    EXPECT_TRUE(calls(dos, "21 3C", {"SWAP"}).empty()) << dos;
+    EXPECT_TRUE(calls(dos, "21 49").empty()) << dos;
+    EXPECT_EQ(field(log, "DRIVE"), "C");
+    EXPECT_EQ(field(log, "DIR_C"), "\\");
+}
+
+// From inside the screen query the launcher is busy: a service check and a
+// run request both reach the handler below, which leaves AX alone, and no
+// second run starts (it would call the screen service at depth 2).
+TEST(Busy, RequestsFromInsideTheScreenServiceReachThePreviousHandler) {
+    Scenario s;
+    s.layout(Mode::HardDisk);
+    s.keys("KEYS");
+    s.host("NEST", "1");
+    s.launch();
+    auto log = s.log();
+    EXPECT_EQ(field(log, "NEST3353"), "3353") << "5348 would be the service's answer\n" << log;
+    EXPECT_EQ(field(log, "NEST3344"), "3344");
+    EXPECT_EQ(field(log, "CALLS"), "2");
+    for (auto& c : all(log, "SVC")) EXPECT_NE(c.find("DEPTH=1"), std::string::npos) << c;
+    EXPECT_EQ(s.out(), kRunning + kReturning + kIntact);
+    EXPECT_EQ(calls(s.guest(), "EXIT").size(), 1u);
+}
+
+// The host's checks can fail: its own redraw handler damages a register,
+// the pattern, a vector and its image after the launcher has put it all
+// back, and the verdict names each of them.
+TEST(HostChecks, DamageAfterTheRunIsReported) {
+    Scenario s;
+    s.layout(Mode::HardDisk);
+    s.keys("KEYS");
+    s.host("PARAS", "1000");
+    s.host("SPOIL", "F");
+    s.launch();
+    auto log = s.log();
+    EXPECT_EQ(s.out(), kRunning + kReturning + "HOST CHANGED: ESI VECTORS BLOCK IMAGE\r\n") << log;
+    EXPECT_EQ(field(log, "VECTORS"), "60 ");
+    EXPECT_EQ(field(log, "BLOCK"), "1 BAD FROM 0001");
+    EXPECT_NE(s.util().find("RAN HOST.EXE RC=1"), std::string::npos) << s.util();
+}
+
+// ----------------------------------------------------------- complete runs
+
+struct RunCase {
+    const char* name;
+    Mode mode;
+    const char* flags;
+    const char* paras;
+    std::vector<std::string> helper;  // keys and disk changes
+    std::string shown;
+};
+
+// SingleDrive: the guest waits on A:\PRG and the swap files are renamed
+// away, so each file is there only after the prompt that asks for its disk.
+const std::vector<std::string> kTwoSwapDisks = {
+    "KEYS 1C0D 1C0D 1C0D 1C0D 1C0D",
+    "ACTION 2 RENAME A:\\SWAP1___.VKT A:\\SWAP1.OUT",
+    "ACTION 3 RENAME A:\\SWAP2___.VKT A:\\SWAP2.OUT",
+    "ACTION 3 RENAME A:\\PRG A:\\3D",
+    "ACTION 4 RENAME A:\\3D A:\\PRG",
+    "ACTION 4 RENAME A:\\SWAP1.OUT A:\\SWAP1___.VKT",
+    "ACTION 5 RENAME A:\\SWAP1___.VKT A:\\SWAP1.OUT",
+    "ACTION 5 RENAME A:\\SWAP2.OUT A:\\SWAP2___.VKT",
+};
+const std::vector<std::string> kOneSwapDisk = {
+    "KEYS 1C0D 1C0D 1C0D",
+    "ACTION 2 RENAME A:\\SWAP1___.VKT A:\\SWAP1.OUT",
+    "ACTION 2 RENAME A:\\PRG A:\\3D",
+    "ACTION 3 RENAME A:\\3D A:\\PRG",
+    "ACTION 3 RENAME A:\\SWAP1.OUT A:\\SWAP1___.VKT",
+};
+
+const RunCase kRuns[] = {
+    {"HardDisk", Mode::HardDisk, "80", "1800", {"KEYS"}, kRunning + kReturning + kIntact},
+    {"HardDiskBit7Clear", Mode::HardDisk, "00", "0800", {"KEYS"}, kRunning + kReturning + kIntact},
+    // both EXECs (the utility's, the guest's) lose every register but CS:IP
+    {"HardDiskUnderDos2", Mode::HardDisk, "80", "1800", {"KEYS", "DOS2"}, kRunning + kReturning + kIntact},
+    {"TwoDrive", Mode::TwoDrive, "90", "1800", {"KEYS 1C0D"},
+     kRunning + kSwap1 + kInserted + kReturning + kIntact},
+    {"TwoDriveBit7Clear", Mode::TwoDrive, "20", "0800", {"KEYS 1C0D"},
+     kRunning + kSwap1 + kInserted + kReturning + kIntact},
+    {"SingleDriveTwoDisks", Mode::SingleDrive, "C0", "5100", kTwoSwapDisks,
+     kRunning + kSwap1 + kInserted + kSwap2 + kInserted + kProgram + kInserted + kReturning + kSwap1 +
+         kInserted + kSwap2 + kInserted + kIntact},
+    {"SingleDriveOneDiskBit7Clear", Mode::SingleDrive, "40", "1800", kOneSwapDisk,
+     kRunning + kSwap1 + kInserted + kProgram + kInserted + kReturning + kSwap1 + kInserted + kIntact},
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
+class CompleteRun : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(CompleteRun, PromptsInOrderAndTheHostComesBackIntact) {
+    const RunCase& c = GetParam();
+    Scenario s;
+    if (c.mode == Mode::SingleDrive) {
+        s.mount_folder('A', "a", true);
+        s.guest_at("A:\\PRG");
+    } else {
+        s.layout(c.mode);
+    }
+    s.host("FLAGS", c.flags);
+    s.host("PARAS", c.paras);
+    for (auto& h : c.helper) s.keys(h);
+    s.launch();
+    auto log = s.log();
+    EXPECT_EQ(s.out(), c.shown) << log;
+    s.expect_keys_not_used_up();
+    EXPECT_TRUE(has_line(log, "HOST INTACT")) << log;
+    EXPECT_EQ(field(log, "BLOCK"), "OK");
+    EXPECT_EQ(field(log, "OWNER").substr(0, 4), field(log, "OWNER").substr(9, 4)) << "owner is the host";
+    EXPECT_EQ(calls(s.guest(), "EXIT").size(), 1u) << "the guest ran once";
+    long block = std::stol(c.paras, nullptr, 16) * 16;
+    switch (c.mode) {
+    case Mode::HardDisk:
+        EXPECT_EQ(field(s.guest(), "CWD"), "C:\\3D");
+        EXPECT_FALSE(s.exists("3D\\3DSYS\\SWAP___.VKT")) << "deleted after the read-back";
+        break;
+    case Mode::TwoDrive:
+        EXPECT_EQ(field(s.guest(), "CWD"), "B:\\3D");
+        EXPECT_EQ(s.size_of("A:\\SWAP1___.VKT"), block) << "stays on its disk";
+        break;
+    case Mode::SingleDrive:
+        EXPECT_EQ(field(s.guest(), "CWD"), "A:\\3D");
+        if (block > 327680) {
+            EXPECT_EQ(s.size_of("A:\\SWAP1.OUT"), 327680);
+            EXPECT_EQ(s.size_of("A:\\SWAP2___.VKT"), block - 327680);
+        } else {
+            EXPECT_EQ(s.size_of("A:\\SWAP1___.VKT"), block);
+        }
+        break;
+    }
+    for (auto& a : calls(s.dos(), "ACTION")) EXPECT_NE(a.find("CF=0"), std::string::npos) << a;
+    EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
+}
+INSTANTIATE_TEST_SUITE_P(Modes, CompleteRun, ::testing::ValuesIn(kRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RunsInARow, TwoRunsBothComeBackIntact) {
+    Scenario s;
+    s.layout(Mode::HardDisk);
+    s.keys("KEYS");
+    s.host("RUNS", "2");
+    s.host("PARAS", "1200");
+    s.launch();
+    EXPECT_EQ(s.out(), kRunning + kReturning + kIntact + kRunning + kReturning + kIntact) << s.log();
+    EXPECT_EQ(calls(s.guest(), "EXIT").size(), 2u);
+    EXPECT_EQ(all(s.log(), "BLOCK"), (std::vector<std::string>{"OK", "OK"}));
+    EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
+    EXPECT_TRUE(s.util().find("RAN HOST.EXE RC=0") != std::string::npos) << s.util();
+}
+
+// ------------------------------------------------------------ failures
+
+// Runs that come back: the host continues unchanged, whatever failed.
+struct FailCase {
+    const char* name;
+    void (*disks)(Scenario&);
+    std::string shown;
+    bool freed;  // the block was freed (only once the guest directory is entered)
+};
+
+const FailCase kComeBack[] = {
+    {"WriteError",  // no \3D\3DSYS: the create fails
+     [](Scenario& s) {
+         s.make_dir("3D");
+         s.guest_at("3D");
+     },
+     kRunning + kErrorWriting + kReturn + kIntact, false},
+    {"MissingGuestDirectory",  // B: without \3D: no message at all
+     [](Scenario& s) {
+         s.mount_folder('A', "a", true);
+         s.mount_folder('B', "b");
+         s.make_dir("B:\\OTHER");
+         s.host("FLAGS", "90");
+     },
+     kRunning + kSwap1 + kInserted + kIntact, false},
+    {"MissingGuest",  // C:\3D without C3.VKT
+     [](Scenario& s) { s.make_dir("3D\\3DSYS"); },
+     kRunning + kErrorRunning + kReturn + kReturning + kIntact, true},
+};
+
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+
+class FailureComesBack : public ::testing::TestWithParam<FailCase> {};
+
+// Each case takes exactly one ENTER: at its error report, or at the
+// first-disk prompt.
+TEST_P(FailureComesBack, ReportedAndTheHostContinuesUnchanged) {
+    const FailCase& c = GetParam();
+    Scenario s;
+    c.disks(s);
+    s.keys("KEYS 1C0D");
+    s.host("PARAS", "1000");
+    s.launch();
+    auto log = s.log();
+    EXPECT_EQ(s.out(), c.shown) << log;
+    EXPECT_TRUE(has_line(log, "HOST INTACT")) << log;
+    s.expect_keys_not_used_up();
+    EXPECT_EQ(s.guest(), "") << "no guest ran";
+    auto dos = s.dos();
+    EXPECT_EQ(calls(dos, "21 49").size(), c.freed ? 1u : 0u) << dos;
+    EXPECT_EQ(calls(dos, "16 00 -> 1C0D").size(), 1u) << "one ENTER taken";
+    if (std::string(c.name) == "MissingGuestDirectory")
+        EXPECT_EQ(s.size_of("A:\\SWAP1___.VKT"), 0x10000) << "the swap file stays";
+    EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
+}
+INSTANTIATE_TEST_SUITE_P(Rows, FailureComesBack, ::testing::ValuesIn(kComeBack),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Runs that cannot bring the block back end the launcher with the fatal
+// message after any key; the host is never resumed.
+struct FatalCase {
+    const char* name;
+    const char* guest_does;
+    std::string shown;
+};
+const FatalCase kFatal_[] = {
+    // the block cannot be had again at its segment: before the standby screen
+    {"GuestStaysResident", "TSR", kRunning + kFatal},
+    // the read-back fails, or finds bytes that are not the host's
+    {"SwapFileShortened", "SHORT", kRunning + kReturning + kFatal},
+    {"SwapFileReplaced", "REPLACE", kRunning + kReturning + kFatal},
+};
+
+void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.name; }
+
+class FatalStop : public ::testing::TestWithParam<FatalCase> {};
+
+TEST_P(FatalStop, FatalMessageAndTheHostIsNotResumed) {
+    const FatalCase& c = GetParam();
+    Scenario s;
+    s.layout(Mode::HardDisk);
+    s.env("GUEST_DO", c.guest_does);
+    s.keys("KEYS 3920");  // any key ends it: a space here
+    s.host("PARAS", "1000");
+    s.launch();
+    auto log = s.log();
+    EXPECT_EQ(s.out(), c.shown) << log;
+    EXPECT_EQ(s.out().find("HOST"), std::string::npos);
+    EXPECT_EQ(field(log, "CALLS"), "") << "the host never got control back\n" << log;
+    EXPECT_EQ(calls(s.dos(), "16 00 -> 3920").size(), 1u) << s.dos();
+    s.expect_keys_not_used_up();
+    EXPECT_EQ(s.rc("C:\\RC.TXT"), 0) << "the launcher ends with 0";
+    EXPECT_NE(s.guest().find(std::string(c.guest_does)), std::string::npos) << s.guest();
+}
+INSTANTIATE_TEST_SUITE_P(Rows, FatalStop, ::testing::ValuesIn(kFatal_),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --------------------------------------------------------------- vectors
+
+// The guest sees the start-up vectors in 00h-BFh (not the host's INT 60h
+// hook) and the host's entries in C0h-FFh; what it writes to 60h is gone
+// afterwards, what it writes to F1h stays.
+TEST(Vectors, LowOnesComeBackHighOnesAreLeftAlone) {
+    Scenario s;
+    s.layout(Mode::HardDisk);
+    s.keys("KEYS");
+    s.env("GUEST_DO", "VEC");
+    s.launch();
+    auto log = s.log();
+    auto g = s.guest();
+    auto head = calls(log, "HOST S=");
+    ASSERT_EQ(head.size(), 1u) << log;
+    std::string screen = head[0].substr(head[0].find("SCREEN=") + 7, 4);
+    auto vec = field(g, "VEC 60");  // "xxxx:xxxx F1=ssss:oooo"
+    ASSERT_FALSE(vec.empty()) << g;
+    EXPECT_NE(vec.substr(0, 4), screen) << "the host's INT 60h hook is out while the guest runs: " << vec;
+    EXPECT_EQ(vec.substr(13, 4), screen) << "the host's INT F1h hook stays in place: " << vec;
+    EXPECT_EQ(field(log, "VECTORS"), "SAME") << log;
+    EXPECT_EQ(field(log, "VECHI"), " F1=C3C3:00F1");
+    EXPECT_EQ(field(log, "HIGHHOOK"), "OTHER");
+    EXPECT_EQ(s.out(), kRunning + kReturning + kIntact) << log;
+}
+
+// ----------------------------------------------------- drive and directory
+
+struct DriveCase {
+    const char* name;
+    Mode mode;
+    const char* keys;
+    const char* drive;  // current drive afterwards
+    const char* guest_dir_key;
+};
+const DriveCase kDrives[] = {
+    {"HardDiskSystemDrive", Mode::HardDisk, "KEYS", "D", "DIR_D"},
+    {"TwoDriveReturnDrive", Mode::TwoDrive, "KEYS 1C0D", "D", "DIR_B"},
+    {"SingleDriveReturnDrive", Mode::SingleDrive, "KEYS 1C0D 1C0D 1C0D", "D", "DIR_A"},
+};
+
+void PrintTo(const DriveCase& c, std::ostream* os) { *os << c.name; }
+
+class DriveAfterRun : public ::testing::TestWithParam<DriveCase> {};
+
+// The host runs from C:. HardDisk has its system drive on D: (the return
+// drive C: must not win); the floppy modes return to D:. The guest's drive
+// keeps "\3D" as its current directory.
+TEST_P(DriveAfterRun, CurrentDriveAndGuestDirectory) {
+    const DriveCase& c = GetParam();
+    Scenario s;
+    s.mount_folder('D', "d");
+    if (c.mode == Mode::HardDisk) {
+        s.make_dir("D:\\3D\\3DSYS");
+        s.guest_at("D:\\3D");
+        s.host("SYSDRV", "D");
+        s.host("RETDRV", "C");
+    } else {
+        s.layout(c.mode);
+        s.make_dir("D:\\X");
+        s.host("RETDRV", "D");
+    }
+    s.keys(c.keys);
+    s.launch();
+    auto log = s.log();
+    EXPECT_EQ(field(log, "BEFORE_DRIVE"), "C");
+    EXPECT_EQ(field(log, "DRIVE"), c.drive) << log;
+    EXPECT_EQ(field(log, c.guest_dir_key), "\\3D") << log;
+    EXPECT_EQ(field(log, "DIR_C"), "\\");
+    EXPECT_TRUE(has_line(log, "HOST INTACT")) << log;
+    s.expect_keys_not_used_up();
+}
+INSTANTIATE_TEST_SUITE_P(Modes, DriveAfterRun, ::testing::ValuesIn(kDrives),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- screen
+
+struct ScreenCase {
+    const char* reply;
+    const char* id;
+    std::vector<std::string> calls;  // "AX CL" of each ScreenService call
+};
+const ScreenCase kScreens[] = {
+    {"06", "08", {"3323 00", "0306 07", "0306 06"}},
+    {"06", "05", {"3323 00", "0306 07", "0306 06"}},
+    {"06", "07", {"3323 00", "0306 07", "0306 06"}},
+    {"06", "03", {"3323 00", "0306 02", "0306 06"}},
+    {"03", "08", {"3323 00", "000C 03"}},
+    {"03", "03", {"3323 00", "000C 03"}},
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << "reply " << c.reply << " id " << c.id; }
+
+class Screen : public ::testing::TestWithParam<ScreenCase> {};
+
+// Every call on the host's own stack; the redraw keeps the host's CH.
+TEST_P(Screen, QuerySwitchAndRedraw) {
+    const ScreenCase& c = GetParam();
+    Scenario s;
+    s.layout(Mode::HardDisk);
+    s.keys("KEYS");
+    s.host("REPLY", c.reply);
+    s.host("ID", c.id);
+    s.launch();
+    auto log = s.log();
+    auto got = all(log, "SVC");
+    ASSERT_EQ(got.size(), c.calls.size()) << log;
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].substr(0, 7), c.calls[i]) << i;
+        EXPECT_EQ(got[i].substr(8, 3), "OWN") << got[i];
+    }
+    EXPECT_NE(got.back().find("CH=0C"), std::string::npos) << got.back();
+    EXPECT_TRUE(has_line(log, "HOST INTACT")) << log;
+}
+INSTANTIATE_TEST_SUITE_P(Replies, Screen, ::testing::ValuesIn(kScreens), [](const auto& info) {
+    return std::string("Reply") + info.param.reply + "Id" + info.param.id;
+});
+
+// --------------------------------------------------------------- stations
+
+const char kGuestFiles[] = "O2 C:\\3D\\DEF_DATA.3D,C def_data.3d,O0 3DCONFIG.3DS,O12 MYDEF_DATA.3DX";
+
+// The station code goes into the swap file's name; while the guest runs its
+// data and configuration files get per-station names and every open asks
+// for deny-none sharing, as DOS receives the calls (the helper sits below
+// the launcher's filter). The swap store's own calls never pass the filter.
+TEST(Station, NamesAndSharingAsDosReceivesThem) {
+    Scenario s;
+    s.layout(Mode::HardDisk);
+    s.write("3D\\DE07DATA.3D", "data");
+    s.keys("KEYS");
+    s.host("STATION", "07");
+    s.env("GUEST_FILES", kGuestFiles);
+    s.launch();
+    auto dos = s.dos();
+    const std::string swap = "NAME=\\3D\\3DSYS\\SWAP_07.VKT";
+    EXPECT_EQ(calls(dos, "21 3C", {swap}).size(), 1u) << dos;
+    auto swap_open = calls(dos, "21 3D", {swap});
+    ASSERT_EQ(swap_open.size(), 1u);
+    EXPECT_NE(swap_open[0].find("AL=02"), std::string::npos) << swap_open[0];
+    EXPECT_EQ(calls(dos, "21 41", {swap}).size(), 1u);
+    EXPECT_EQ(calls(dos, "21 3D AL=42", {"NAME=C:\\3D\\DE07DATA.3D", "CF=0"}).size(), 1u) << dos;
+    EXPECT_EQ(calls(dos, "21 3C AL=00", {"CX=0000", "NAME=de07data.3d"}).size(), 1u);
+    EXPECT_EQ(calls(dos, "21 3D AL=40", {"NAME=3DCONF07.3DS"}).size(), 1u);
+    EXPECT_EQ(calls(dos, "21 3D AL=52", {"NAME=MYDE07DATA.3DX"}).size(), 1u);
+    EXPECT_TRUE(calls(dos, "21 3", {"DEF_DATA"}).empty()) << "no name reaches DOS unchanged";
+    EXPECT_NE(s.guest().find("FILE O2 C:\\3D\\DE07DATA.3D AX="), std::string::npos) << s.guest();
+    EXPECT_FALSE(s.exists("3D\\3DSYS\\SWAP_07.VKT"));
+    EXPECT_TRUE(has_line(s.log(), "HOST INTACT"));
+}
+
+TEST(Station, WithoutACodeNothingIsRewritten) {
+    Scenario s;
+    s.layout(Mode::HardDisk);
+    s.keys("KEYS");
+    s.env("GUEST_FILES", kGuestFiles);
+    s.launch();
+    auto dos = s.dos();
+    EXPECT_EQ(calls(dos, "21 3C", {"NAME=\\3D\\3DSYS\\SWAP___.VKT"}).size(), 1u) << dos;
+    EXPECT_EQ(calls(dos, "21 3D AL=02", {"NAME=C:\\3D\\DEF_DATA.3D"}).size(), 1u);
+    EXPECT_EQ(calls(dos, "21 3C AL=00", {"NAME=def_data.3d"}).size(), 1u);
+    EXPECT_EQ(calls(dos, "21 3D AL=00", {"NAME=3DCONFIG.3DS"}).size(), 1u);
+    EXPECT_EQ(calls(dos, "21 3D AL=12", {"NAME=MYDEF_DATA.3DX"}).size(), 1u);
+    EXPECT_TRUE(has_line(s.log(), "HOST INTACT"));
+}
+
+// On a floppy the swap file stays, under its station name.
+TEST(Station, TwoDriveSwapFileKeepsTheStationName) {
+    Scenario s;
+    s.layout(Mode::TwoDrive);
+    s.keys("KEYS 1C0D");
+    s.host("STATION", "AB");
+    s.host("PARAS", "1000");
+    s.launch();
+    EXPECT_EQ(s.size_of("A:\\SWAP1_AB.VKT"), 0x10000) << s.dos();
+    EXPECT_FALSE(s.exists("A:\\SWAP1___.VKT"));
+    EXPECT_TRUE(has_line(s.log(), "HOST INTACT"));
+}
+
+struct CodeCase {
+    const char* hex;  // HOST_STATION: the two bytes in memory order
+    const char* what;
+};
+void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.what; }
+
+const CodeCase kRefused[] = {
+    {"x4100", "NulInTheHighByte"}, {"x0041", "NulInTheLowByte"}, {"x2E41", "Dot"},
+    {"x5C41", "Backslash"},        {"x2041", "Space"},           {"x0741", "ControlCharacter"},
+    {"x2A41", "Star"},             {"x417C", "BarSecond"},
+};
+
+class RefusedStation : public ::testing::TestWithParam<CodeCase> {};
+
+// The error report and ENTER, then straight to the wind-up: no standby
+// screen, nothing written, freed or started; the host gets the redraw.
+TEST_P(RefusedStation, ReportedAndNothingHappens) {
+    Scenario s;
+    s.layout(Mode::HardDisk);
+    s.keys("KEYS 1C0D");
+    s.host("STATION", GetParam().hex);
+    s.launch();
+    auto log = s.log();
+    EXPECT_EQ(s.out(), kErrorRunning + kReturn + kIntact) << log;
+    s.expect_keys_not_used_up();
+    auto dos = s.dos();
+    EXPECT_EQ(calls(dos, "16 00 -> 1C0D").size(), 1u) << dos;
+    EXPECT_TRUE(calls(dos, "21 3", {"SWAP"}).empty()) << dos;
+    EXPECT_TRUE(calls(dos, "21 49").empty());
+    EXPECT_TRUE(calls(dos, "21 48").empty());
+    EXPECT_TRUE(calls(dos, "21 4B", {"C3.VKT"}).empty());
+    EXPECT_EQ(s.guest(), "");
+    EXPECT_EQ(all(log, "SVC").size(), 2u);
+    EXPECT_EQ(field(log, "SVC", 1).substr(0, 7), "000C 03") << log;
+    EXPECT_EQ(field(log, "DIR_C"), "\\") << "no change of directory";
+}
+INSTANTIATE_TEST_SUITE_P(Codes, RefusedStation, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+struct AcceptedCase {
+    const char* hex;
+    const char* what;
+    std::string name;  // the two characters in the swap file's name
+};
+void PrintTo(const AcceptedCase& c, std::ostream* os) { *os << c.what; }
+const AcceptedCase kAccepted[] = {
+    {"x7E21", "TildeBang", "~!"},
+    {"x2D5F", "DashUnderscore", "-_"},
+    {"x7B7D", "Braces", "{}"},
+};
+
+class AcceptedStation : public ::testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(AcceptedStation, RunsUnderItsName) {
+    Scenario s;
+    s.layout(Mode::HardDisk);
+    s.keys("KEYS");
+    s.host("STATION", GetParam().hex);
+    s.launch();
+    EXPECT_EQ(s.out(), kRunning + kReturning + kIntact);
+    auto created = calls(s.dos(), "21 3C", {"NAME=\\3D\\3DSYS\\SWAP_" + GetParam().name + ".VKT"});
+    EXPECT_EQ(created.size(), 1u) << s.dos();
+}
+INSTANTIATE_TEST_SUITE_P(Codes, AcceptedStation, ::testing::ValuesIn(kAccepted),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace

@@ -97,7 +97,8 @@ TEST(Locate, ReadOnlyUtilityIsPassedOver) {
     s.utility_at("A\\");
     s.utility_at("B\\");
     std::string ro = s.host_path("A\\QRLUTL.EXE").string();
-    ASSERT_EQ(std::system(("chattr +i " + ro).c_str()), 0);
+    if (std::system(("chattr +i " + ro + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "this file system cannot make " << ro << " immutable";
     s.env("PATH", "C:\\A;C:\\B");
     s.launch();
     s.run();

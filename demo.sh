@@ -7,17 +7,26 @@
 # non-zero when anything is wrong.
 #   ./demo.sh            headless
 #   ./demo.sh --window   in a DOSBox window (needs $DISPLAY)
+#   ./demo.sh --watch    a SingleDrive run at human speed, with a
+#                        screenshot at each prompt (tools/watch.sh)
+# BUILD_DIR (absolute) names another build tree than build/.
 set -euo pipefail
 cd "$(dirname "$0")"
+[ "${1:-}" = "--watch" ] && { shift; exec tools/watch.sh "$@"; }
 window=0
 [ "${1:-}" = "--window" ] && window=1
-cmake/build.sh dos_programs >/dev/null
+build=${BUILD_DIR:-build}
+if [ "$build" = build ]; then
+  cmake/build.sh dos_programs >/dev/null
+else
+  cmake --build "$build" --target dos_programs >/dev/null
+fi
 work=$(mktemp -d)
 trap '[ "${KEEP:-}" ] || rm -rf "$work"' EXIT
 c="$work/c"
 mkdir -p "$c/3D/3DSYS"
-cp build/dos/LAUNCH.EXE build/dos/QRLUTL.EXE build/dos/HOST.EXE "$c/"
-cp build/dos/C3.VKT "$c/3D/"
+cp "$build"/dos/{LAUNCH.EXE,QRLUTL.EXE,HOST.EXE} "$c/"
+cp "$build/dos/C3.VKT" "$c/3D/"
 cat > "$work/dosbox.conf" <<CONF
 [sdl]
 output=surface

@@ -8,6 +8,10 @@ command -v dosbox >/dev/null || need+=(dosbox)
 command -v mcopy >/dev/null || need+=(mtools)
 command -v chattr >/dev/null || need+=(e2fsprogs)
 command -v timeout >/dev/null || need+=(coreutils)
+# the watch walk-through: a virtual display and window screenshots
+command -v Xvfb >/dev/null || need+=(xvfb)
+command -v import >/dev/null || need+=(imagemagick)
+command -v xwininfo >/dev/null || need+=(x11-utils)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -d /usr/src/googletest ] || [ -f /usr/lib/x86_64-linux-gnu/libgtest.a ] || need+=(googletest)
 if [ ${#need[@]} -gt 0 ]; then

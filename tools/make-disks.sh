@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# Writes 1.44 MB FAT floppy images into build/disks/, replacing old ones:
+# tools/make-disks.sh [DIR]
+# Writes 1.44 MB FAT floppy images into DIR (default build/disks/),
+# replacing old ones:
 #   LAUNCH.IMG    label QRLLAUNCH: LAUNCH.EXE and README.TXT (DOS line ends)
 #   QRLSWAP1.IMG  label QRLSWAP1: first swap disk, empty
 #   QRLSWAP2.IMG  label QRLSWAP2: second swap disk, empty
 #   PROGRAM.IMG   label CORVISTAPRG: program disk, \3D\C3.VKT (the test guest)
 # The three labelled disks are what a SingleDrive or TwoDrive run asks for.
 # Builds the DOS programs first when they are missing. BUILD_DIR names
-# another build tree (default: build); the images go to $BUILD_DIR/disks.
+# another build tree (default: build).
 set -euo pipefail
+out=${1:+$(realpath -m "$1")}
+build=${BUILD_DIR:+$(realpath -m "$BUILD_DIR")}
 cd "$(dirname "$0")/.."
-build=${BUILD_DIR:-build}
+build=${build:-build}
+out=${out:-$build/disks}
 
 tools=(mformat mcopy mmd)
 missing=0
@@ -32,7 +37,6 @@ if ! [ -f "$build/dos/LAUNCH.EXE" ] || ! [ -f "$build/dos/C3.VKT" ]; then
   cmake --build "$build" -j "$(nproc)" --target dos_programs >/dev/null
 fi
 
-out="$build/disks"
 mkdir -p "$out"
 # A fresh file each time, so nothing of an old image survives, whatever its size.
 blank() { rm -f "$1"; mformat -C -f 1440 -v "$2" -i "$1" ::; }
@@ -40,9 +44,10 @@ blank() { rm -f "$1"; mformat -C -f 1440 -v "$2" -i "$1" ::; }
 blank "$out/LAUNCH.IMG" QRLLAUNCH
 mcopy -i "$out/LAUNCH.IMG" "$build/dos/LAUNCH.EXE" ::LAUNCH.EXE
 # DOS shows code page 437 with CR LF line ends.
-iconv -f UTF-8 -t CP437//TRANSLIT README.md | sed 's/\r$//; s/$/\r/' > "$out/README.TXT"
-mcopy -i "$out/LAUNCH.IMG" "$out/README.TXT" ::README.TXT
-rm -f "$out/README.TXT"
+text=$(mktemp)
+trap 'rm -f "$text"' EXIT
+iconv -f UTF-8 -t CP437//TRANSLIT README.md | sed 's/\r$//; s/$/\r/' > "$text"
+mcopy -i "$out/LAUNCH.IMG" "$text" ::README.TXT
 
 blank "$out/QRLSWAP1.IMG" QRLSWAP1
 blank "$out/QRLSWAP2.IMG" QRLSWAP2

@@ -61,7 +61,17 @@ struct Settings {
     bool bad_caller = false;
     bool nest = false;
     uint16_t runs = 1;
+    bool soak = false;
+    uint16_t soak_spoil = 0;  // after this run, leak a block, a handle, a vector
+    uint8_t enters = 0;       // ENTER keys put in the BIOS buffer before each run
 } cfg;
+
+// HOST_MODES: HostFlags (and ENTER keys) for run 1, 2, ... in turn.
+struct Mode {
+    uint8_t flags, enters;
+};
+Mode modes[16];
+uint8_t mode_count;
 
 char buf[130];
 char log_name[80];
@@ -102,6 +112,28 @@ void read_settings() {
     cfg.bad_caller = env("HOST_BADCALLER");
     cfg.nest = env("HOST_NEST");
     if (env("HOST_RUNS")) cfg.runs = (uint16_t)tb_parse_dec(buf);
+    cfg.soak = env("HOST_SOAK");
+    cfg.soak_spoil = (uint16_t)(env("HOST_SOAKSPOIL") ? tb_parse_dec(buf) : 0);
+    cfg.enters = (uint8_t)(env("HOST_ENTERS") ? tb_parse_dec(buf) : 0);
+    if (cfg.enters > 15) cfg.enters = 15;  // what the BIOS buffer holds
+}
+
+// "80,90:1,C0:3": flags in hex, then ENTER keys in decimal (HOST_ENTERS
+// when left out).
+void read_modes(const char* list) {
+    while (*list && mode_count < sizeof modes / sizeof modes[0]) {
+        while (*list == ',' || *list == ' ') ++list;
+        if (!*list) break;
+        Mode& m = modes[mode_count++];
+        m.flags = (uint8_t)tb_parse_hex(list);
+        m.enters = cfg.enters;
+        while (*list && *list != ',' && *list != ':') ++list;
+        if (*list == ':') {
+            uint32_t n = tb_parse_dec(++list);
+            m.enters = (uint8_t)(n > 15 ? 15 : n);
+        }
+        while (*list && *list != ',') ++list;
+    }
 }
 
 // Output is gathered and written in a few large pieces, so that a log of
@@ -152,6 +184,12 @@ void lay_out_host_data() {
     G = (uint16_t)(S + NEAR(gdata) / 16);
     far_write16(S, 0x0000, S);  // X = S itself
     far_write16(S, 0x0004, cfg.bad_caller ? (uint16_t)(S ^ 0x0101) : S);
+    // HOST_CALLER=Sxxxx or Gxxxx: X is S or G, and X:0004h holds S XOR xxxx.
+    if (env("HOST_CALLER")) {
+        uint16_t x = buf[0] == 'G' || buf[0] == 'g' ? G : S;
+        far_write16(S, 0x0000, x);
+        far_write16(x, 0x0004, (uint16_t)(S ^ tb_parse_hex(buf + 1)));
+    }
     far_write16(S, 0x001A, G);
     far_write16(S, 0x001E, psp);
     far_write_pointer(S, 0x0072, FarPointer{NEAR(svc_entry), S});
@@ -397,6 +435,188 @@ void snapshot_vectors() {
     irq_restore(f);
 }
 
+// ------------------------------------------------------------------ soak
+// What the system looks like between runs: the memory control blocks from
+// the first, the handle tables of the host and of every process above it,
+// and vectors 00h-BFh. After every run it must be as after the first.
+struct Block {
+    uint16_t seg, owner, size;
+    uint8_t type;
+    char name[8];
+};
+struct Handles {
+    uint16_t psp, count;
+    uint8_t jft[20];
+};
+struct System {
+    uint8_t blocks, processes;
+    Block block[64];
+    Handles handles[6];
+    FarPointer vectors[0xC0];
+};
+System soak_base, soak_now;
+uint16_t soak_same;
+
+// 21h/52h: ES:BX is the list of lists, the first MCB's segment is at -2.
+uint16_t first_mcb() {
+    uint16_t es, bx;
+    asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %0\n\tpopw %%es"
+                 : "=r"(es), "=b"(bx)
+                 : "a"((uint16_t)0x5200)
+                 : "memory", "cc");
+    return far_read16(es, (uint16_t)(bx - 2));
+}
+
+void capture(System& s) {
+    s.blocks = 0;
+    for (uint16_t m = first_mcb(); s.blocks < sizeof s.block / sizeof s.block[0];) {
+        Block& b = s.block[s.blocks++];
+        b.seg = m;
+        b.type = far_read8(m, 0);
+        b.owner = far_read16(m, 1);
+        b.size = far_read16(m, 3);
+        far_copy_in(b.name, m, 8, 8);
+        if (b.type != 'M') break;  // 'Z' ends the chain; anything else is damage
+        m = (uint16_t)(m + b.size + 1);
+    }
+    // The host, the utility, the launcher, the shell: each one's parent
+    // at PSP:16h, up to the one that is its own parent.
+    s.processes = 0;
+    for (uint16_t p = psp; s.processes < sizeof s.handles / sizeof s.handles[0];) {
+        Handles& h = s.handles[s.processes++];
+        h.psp = p;
+        h.count = far_read16(p, 0x32);
+        FarPointer table = far_read_pointer(p, 0x34);
+        for (uint16_t i = 0; i < sizeof h.jft; ++i)
+            h.jft[i] = i < h.count ? far_read8(table.seg, (uint16_t)(table.off + i)) : 0xFF;
+        uint16_t parent = far_read16(p, 0x16);
+        if (parent == p || !parent) break;
+        p = parent;
+    }
+    uint16_t f = irq_save();
+    far_copy_in(s.vectors, 0, 0, sizeof s.vectors);
+    irq_restore(f);
+}
+
+bool same_bytes(const void* a, const void* b, uint16_t n) {
+    for (uint16_t i = 0; i < n; ++i)
+        if (((const uint8_t*)a)[i] != ((const uint8_t*)b)[i]) return false;
+    return true;
+}
+
+void put_block(const Block& b) {
+    hex4(b.seg);
+    space();
+    emit(&b.type, 1);
+    space();
+    hex4(b.owner);
+    space();
+    hex4(b.size);
+    space();
+    for (uint8_t i = 0; i < 8; ++i) {
+        char c = b.name[i] >= 0x20 && b.name[i] < 0x7F ? b.name[i] : '.';
+        emit(&c, 1);
+    }
+}
+
+void put_handles(const Handles& h) {
+    hex4(h.psp);
+    space();
+    hex2((uint8_t)h.count);
+    for (uint8_t i = 0; i < sizeof h.jft; ++i) {
+        space();
+        hex2(h.jft[i]);
+    }
+}
+
+void log_system(const System& s) {
+    for (uint8_t i = 0; i < s.blocks; ++i) {
+        put("SOAKMCB ");
+        put_block(s.block[i]);
+        nl();
+    }
+    for (uint8_t i = 0; i < s.processes; ++i) {
+        put("SOAKJFT ");
+        put_handles(s.handles[i]);
+        nl();
+    }
+}
+
+// "SOAK n SAME", or "SOAK n CHANGED" with the first difference of each
+// kind on lines of their own.
+bool soak_compare(uint16_t n) {
+    const System &a = soak_base, &b = soak_now;
+    put("SOAK ");
+    dec(n);
+    bool mcb = a.blocks == b.blocks && same_bytes(a.block, b.block, (uint16_t)(a.blocks * sizeof(Block)));
+    bool jft = a.processes == b.processes &&
+               same_bytes(a.handles, b.handles, (uint16_t)(a.processes * sizeof(Handles)));
+    bool vec = same_bytes(a.vectors, b.vectors, sizeof a.vectors);
+    put(mcb && jft && vec ? " SAME" : " CHANGED");
+    nl();
+    if (!mcb) {
+        uint8_t i = 0;
+        while (i < a.blocks && i < b.blocks && same_bytes(&a.block[i], &b.block[i], sizeof(Block))) ++i;
+        put("SOAKDIFF MCB ");
+        dec(i);
+        put(" NOW ");
+        if (i < b.blocks) put_block(b.block[i]);
+        put(" WAS ");
+        if (i < a.blocks) put_block(a.block[i]);
+        nl();
+    }
+    if (!jft) {
+        uint8_t i = 0;
+        while (i < a.processes && i < b.processes && same_bytes(&a.handles[i], &b.handles[i], sizeof(Handles))) ++i;
+        put("SOAKDIFF JFT ");
+        dec(i);
+        put(" NOW ");
+        if (i < b.processes) put_handles(b.handles[i]);
+        put(" WAS ");
+        if (i < a.processes) put_handles(a.handles[i]);
+        nl();
+    }
+    if (!vec) {
+        put("SOAKDIFF VECTORS");
+        for (uint16_t v = 0; v < 0xC0; ++v)
+            if (a.vectors[v].off != b.vectors[v].off || a.vectors[v].seg != b.vectors[v].seg) {
+                space();
+                hex2((uint8_t)v);
+            }
+        nl();
+    }
+    return mcb && jft && vec;
+}
+
+// For the test of the soak check itself: a block, a handle and a vector
+// that outlive the run, as a leaking launcher would leave them.
+void soak_spoil() {
+    uint16_t seg, h;
+    dos_allocate(1, &seg);
+    dos_open("NUL", 0, &h);
+    uint16_t f = irq_save();
+    vector_set(kLowVector, FarPointer{NEAR(hook_high), S});
+    irq_restore(f);
+}
+
+// ENTER keys into the BIOS buffer, for the prompts of a run.
+void stuff_enters(uint8_t n) {
+    for (uint8_t i = 0; i < n; ++i) {
+        uint16_t ax = 0x0500;
+        asm volatile("int $0x16" : "+a"(ax) : "c"((uint16_t)0x1C0D) : "memory", "cc");
+    }
+}
+
+// Keys the run did not take, taken now.
+uint8_t keys_left() {
+    uint8_t n = 0;
+    while (bios_key_waiting() && n < 255) {
+        bios_read_key();
+        ++n;
+    }
+    return n;
+}
+
 // One run request and everything the host checks afterwards; true when
 // the host is intact.
 bool run_once(uint16_t n) {
@@ -404,8 +624,19 @@ bool run_once(uint16_t n) {
     put("RUN ");
     dec(n);
     nl();
+    uint8_t enters = cfg.enters;
+    if (mode_count) {
+        const Mode& m = modes[(n - 1) % mode_count];
+        far_write8(G, kRecord + 0x16, m.flags);
+        enters = m.enters;
+        put("MODE=");
+        hex2(m.flags);
+        nl();
+    }
     log_drives("BEFORE_");
     close_log();
+    if (cfg.soak && n == 1) capture(soak_base);
+    stuff_enters(enters);
 
     svc_count = 0;
     nest_done = 0;
@@ -416,6 +647,9 @@ bool run_once(uint16_t n) {
     uint32_t psp_before = psp_sum();
     int16_call();
     image_after = image_sum();
+    // before the log is opened again: its handle is not the run's
+    if (cfg.soak) capture(soak_now);
+    uint8_t left = keys_left();
 
     uint16_t now_psp = dos_get_psp();
     uint32_t psp_after = psp_sum();
@@ -497,7 +731,25 @@ bool run_once(uint16_t n) {
     nl();
     if (owner != psp) append(at, "OWNER ");
     if (size != cfg.paras) append(at, "SIZE ");
+    if (enters || left) {
+        put("KEYSLEFT=");
+        dec(left);
+        nl();
+        if (left) append(at, "KEYS ");
+    }
     log_drives("");
+    if (cfg.soak) {
+        // the first run against the system before it, later ones against
+        // the system after the first
+        bool same = soak_compare(n);
+        if (n == 1) {
+            log_system(soak_now);
+            soak_base = soak_now;
+        } else if (same) {
+            ++soak_same;
+        }
+        if (n == cfg.soak_spoil) soak_spoil();
+    }
 
     bool intact = !what[0];
     for (uint8_t pass = 0; pass < 2; ++pass) {
@@ -574,8 +826,17 @@ extern "C" uint8_t tb_main(uint16_t own_psp) {
     if (env("HOST_CALLS")) plain_calls(buf);
     close_log();
 
+    if (env("HOST_MODES")) read_modes(buf);
     bool intact = true;
     for (uint16_t n = 1; n <= cfg.runs; ++n) intact = run_once(n) && intact;
+    if (cfg.soak && tb_log_open(log_name)) {
+        put("SOAK RUNS=");
+        dec(cfg.runs);
+        put(" SAME=");
+        dec(soak_same);
+        nl();
+        close_log();
+    }
 
     f = irq_save();
     vector_set(kLowVector, old_low);

@@ -1,10 +1,12 @@
 // Starts a program with a command tail no shell can make.
-//   LSTART PROG L<n> TEXT   length byte n, then TEXT and a CR
+//   LSTART PROG L<n> TEXT   length byte n (up to 255), then TEXT and a CR
 //   LSTART PROG R<n> C      n copies of the character C, length n, CR when
 //                           it fits in the 127 bytes
 //   LSTART PROG E<n> TEXT   empty tail, and an environment of its own:
 //                           "PATH=TEXT", then a variable of n bytes, so the
-//                           double NUL stands n + 8 + len(TEXT) bytes in
+//                           double NUL starts n + 5 + len(TEXT) bytes in
+//   LSTART PROG N<n> TEXT   the same, sized so that the double NUL starts
+//                           at offset n (n at least 8 + len(TEXT))
 // Writes "STARTED RC=n" or "FAILED" to standard output.
 #include "testbed/lib/tb.h"
 
@@ -42,7 +44,18 @@ extern "C" uint8_t tb_main(uint16_t) {
     uint16_t count = (uint16_t)tb_parse_dec(t);
     while (*t && *t != ' ') ++t;
     if (*t == ' ') ++t;
-    if (kind != 'E' && count > 127) count = 127;
+    if (kind == 'N') {
+        // "PATH=" TEXT NUL "F=" X... NUL: the first NUL of the pair is
+        // the variable's own, at 5 + len(TEXT) + the variable's size.
+        uint16_t len = 0;
+        while (t[len] && t[len] != ' ') ++len;
+        count = (uint16_t)(count - 5 - len);
+        kind = 'E';
+    } else if (kind == 'R' && count > 127) {
+        count = 127;
+    } else if (kind == 'L' && count > 255) {
+        count = 255;  // a length byte past 127 is bad input too
+    }
     tail[0] = (uint8_t)count;
     uint16_t env = tb_env_segment();
     if (kind == 'E') {

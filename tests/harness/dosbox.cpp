@@ -181,6 +181,8 @@ void Dosbox::imgmount(char drive, const path& image, const std::string& type) {
     mounts_.push_back(line);
 }
 
+void Dosbox::share_c(const Dosbox& other) { folders_['C'] = other.drive_folder('C'); }
+
 void Dosbox::cmd(const std::string& line) { lines_.push_back(line); }
 
 void Dosbox::env(const std::string& name, const std::string& value) {
@@ -232,7 +234,7 @@ int Dosbox::rc(const std::string& dos_file) const {
 
 RunResult Dosbox::run(int timeout_seconds) {
     RunResult result;
-    std::vector<std::string> autoexec = {"mount c " + quote(c())};
+    std::vector<std::string> autoexec = {"mount c " + quote(drive_folder('C'))};
     autoexec.insert(autoexec.end(), mounts_.begin(), mounts_.end());
     autoexec.push_back("c:");
     autoexec.insert(autoexec.end(), lines_.begin(), lines_.end());

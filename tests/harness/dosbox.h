@@ -48,6 +48,9 @@ public:
     path mount_folder(char drive, const std::string& name, bool floppy = false);
     // FAT image (e.g. from mformat/mcopy); type is "floppy" or "hdd".
     void imgmount(char drive, const path& image, const std::string& type);
+    // C: is other's C: folder, for two DOSBox processes on one disk; put,
+    // read etc. then address that folder, and c() stays unused.
+    void share_c(const Dosbox& other);
 
     void cmd(const std::string& line);  // appended to [autoexec]
     void env(const std::string& name, const std::string& value);

@@ -1,0 +1,361 @@
+// One fault at a time in every DOS call the launcher makes during a run.
+// A clean run with the test helper logging shows which calls the launcher
+// makes between the host's INT 16h call and its return; then each of them
+// is failed in its own scenario (the helper's FAIL, and for writes also a
+// SHORTWRITE of half the bytes). Every point must end one of two ways: the
+// host comes back and finds itself intact (testbed/host/README.md), or the
+// fatal message ends the launcher and the host is never resumed. A host
+// resumed with anything changed, a hang, or a prompt more than the keys
+// given is a defect.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dosbox.h"
+
+namespace {
+
+const std::string kFatal = "\r\nFatal error has occurred. Press any key!\r\n";
+const std::string kErrorWriting = "\r\nError writing SWAP file!";
+const std::string kErrorRunning = "\r\nError running Corvista!";
+
+enum class Mode { HardDisk, TwoDrive, SingleDrive };
+
+struct ModeCase {
+    const char* name;
+    Mode mode;
+    const char* flags;
+    const char* paras;  // HardDisk and TwoDrive: three pieces, the last one 48 KB
+    int prompts;        // ENTERs a clean run takes
+};
+const ModeCase kModes[] = {
+    {"HardDisk", Mode::HardDisk, "80", "1C00", 0},
+    {"TwoDrive", Mode::TwoDrive, "90", "1C00", 1},
+    // 4 KB past the first disk's ten pieces: a second file of one piece
+    {"SingleDrive", Mode::SingleDrive, "C0", "5100", 5},
+};
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+// The disks stay as they are: in the floppy modes every file a prompt asks
+// for is already in A:, so an extra prompt after a fault takes just one
+// more ENTER and no disk change can come at the wrong key.
+void set_up(Dosbox& s, const ModeCase& m, const std::string& faults, int keys) {
+    s.put(dos_program("LAUNCH.EXE"), "LAUNCH.EXE");
+    s.put(dos_program("QRLUTL.EXE"), "QRLUTL.EXE");
+    s.put(dos_program("HOST.EXE"), "HOST.EXE");
+    s.put(dos_program("TBHELP.EXE"), "TBHELP.EXE");
+    switch (m.mode) {
+    case Mode::HardDisk:
+        std::filesystem::create_directories(s.host_path("3D\\3DSYS"));
+        s.put(dos_program("C3.VKT"), "3D\\C3.VKT");
+        break;
+    case Mode::TwoDrive:
+        s.mount_folder('A', "a", true);
+        s.mount_folder('B', "b");
+        s.put(dos_program("C3.VKT"), "B:\\3D\\C3.VKT");
+        break;
+    case Mode::SingleDrive:
+        s.mount_folder('A', "a", true);
+        s.put(dos_program("C3.VKT"), "A:\\3D\\C3.VKT");
+        break;
+    }
+    s.env("HOST_FLAGS", m.flags);
+    s.env("HOST_PARAS", m.paras);
+    std::string key_line = "KEYS";
+    for (int i = 0; i < keys; ++i) key_line += " 1C0D";
+    s.write("CFG.TXT", "LOGSIZE 40\r\n" + key_line + "\r\n" + faults + "DUMPTO C:\\EXHAUST.LOG\r\n");
+    s.cmd("TBHELP CFG.TXT > NUL");
+    s.cmd("LAUNCH.EXE /RUN HOST.EXE > OUT.TXT");
+    // a run leaves C:'s current directory at \3D
+    s.errorlevel_to("C:\\RC.TXT");
+    s.cmd("C:\\TBHELP.EXE /DUMP C:\\HELPER.LOG > NUL");
+}
+
+// One INT 21h call in the helper's log, numbered as the helper counts:
+// the nth call of its function since the helper was loaded.
+struct Call {
+    std::string fn;
+    int nth;
+    std::string request;  // the line up to its result
+};
+
+std::string request_of(const std::string& line) {
+    size_t cut = std::min({line.find(" ->"), line.find(" FAIL"), line.find(" SHORT=")});
+    return line.substr(0, cut);
+}
+
+std::string reg(const std::string& line, const std::string& name) {
+    size_t at = line.find(" " + name + "=");
+    return at == std::string::npos ? "" : line.substr(at + name.size() + 2, 4);
+}
+
+// The launcher's calls in the host's first run request. A child's calls
+// sit between its EXEC line and the EXEC's result line, so the host's own
+// calls are those one level inside its EXEC; the launcher's calls during
+// the INT 16h call are on that level too (the guest's are one deeper).
+// The host closes its log just before the call and, once back, asks for
+// its PSP and opens the log again; the calls in between are the run.
+std::vector<Call> run_calls(const std::string& log, std::string* trouble) {
+    std::vector<Call> run;
+    std::map<std::string, int> count;
+    int depth = 0, host = -1;
+    std::string host_handle;
+    bool in_run = false, done = false;
+    for (auto& l : lines(log)) {
+        if (l.rfind("   -> ", 0) == 0) {
+            if (l.find("(21 4B)") != std::string::npos) --depth;
+            continue;
+        }
+        if (l.size() <= 5 || l.rfind("21 ", 0) != 0 || l == "21 LOST") continue;
+        std::string fn = l.substr(3, 2);
+        Call c{fn, ++count[fn], request_of(l)};
+        bool exec_pending = fn == "4B" && l.find(" -> ") == std::string::npos;
+        if (host < 0 && exec_pending && l.find("NAME=HOST.EXE") != std::string::npos) {
+            host = depth + 1;
+        } else if (depth == host && !done) {
+            bool log_open = (fn == "3D" || fn == "3C") && l.find("NAME=C:\\HOST.LOG") != std::string::npos &&
+                            l.find("CF=0") != std::string::npos;
+            if (log_open && in_run && !run.empty()) {
+                done = true;
+            } else if (log_open) {
+                in_run = false;
+                host_handle = l.substr(l.find("-> AX=") + 6, 4);
+            } else if (!in_run && fn == "3E" && !host_handle.empty() && reg(l, "BX") == host_handle) {
+                host_handle.clear();
+                in_run = true;
+            } else if (in_run) {
+                run.push_back(c);
+            }
+        }
+        if (exec_pending) ++depth;
+    }
+    if (!done) *trouble = "no run request between the host's log writes";
+    else if (run.empty() || run.back().fn != "51") *trouble = "the host's Get PSP does not follow the run";
+    else run.pop_back();
+    return run;
+}
+
+struct Point {
+    Call call;
+    std::string config;  // the helper's FAIL or SHORTWRITE line
+    std::string what;    // for the table
+    std::string err;     // the AX a FAIL gives; empty for a short write
+    int short_bytes = 0;
+};
+
+// Error codes DOS itself gives for each kind of failure. Display, Disk
+// Reset, Select Disk and Current Disk have none: for them the fault is a
+// call that does not happen (AL = 01h for Current Disk).
+std::string error_for(const std::string& fn) {
+    static const std::map<std::string, std::string> kCodes = {
+        {"3B", "0003"}, {"3C", "0005"}, {"3D", "0002"}, {"3E", "0006"}, {"3F", "0005"},
+        {"40", "0005"}, {"41", "0005"}, {"48", "0008"}, {"49", "0009"}, {"4B", "0008"}};
+    auto it = kCodes.find(fn);
+    return it == kCodes.end() ? "0001" : it->second;
+}
+
+std::string describe(const Call& c) {
+    std::string r = c.fn + "#" + std::to_string(c.nth);
+    size_t name = c.request.find("NAME=");
+    if (name != std::string::npos) r += " " + c.request.substr(name + 5);
+    else if (c.fn == "40" || c.fn == "3F") r += " CX=" + reg(c.request, "CX");
+    return r;
+}
+
+// Get PSP and Set PSP are left out. Like Display or Select Disk they have
+// no error return, but where a display that does not happen costs a line
+// and a drive that is not selected shows in Current Disk, a PSP call that
+// does not happen cannot be noticed and leaves the wrong process current
+// (measured: the guest then runs as the child of the freed host block and
+// crashes, or the host resumes with the launcher's PSP). Every other call
+// of the run is a point.
+bool can_fail(const std::string& fn) { return fn != "50" && fn != "51"; }
+
+std::vector<Point> points_of(const std::vector<Call>& run) {
+    std::vector<Point> points;
+    for (auto& c : run) {
+        if (!can_fail(c.fn)) continue;
+        std::string err = error_for(c.fn);
+        points.push_back({c, "FAIL " + c.fn + " " + std::to_string(c.nth) + " " + err + "\r\n",
+                          describe(c) + " FAIL " + err, err});
+        if (c.fn == "40") {
+            int half = std::stoi(reg(c.request, "CX"), nullptr, 16) / 2;
+            points.push_back({c, "SHORTWRITE " + std::to_string(c.nth) + " " + std::to_string(half) + "\r\n",
+                              describe(c) + " SHORT " + std::to_string(half), "", half});
+        }
+    }
+    return points;
+}
+
+enum class Outcome { Intact, Fatal, Defect };
+
+struct Result {
+    Outcome outcome = Outcome::Defect;
+    std::string note;  // what the user saw, or what went wrong
+    int keys_left = 0;  // the script's keys the host found after the run
+};
+
+// What a call asks of DOS, as far as the log shows it: AL, a name, and the
+// count of a read or write. The other registers may hold leftovers that
+// differ from run to run (the swap's checksum, for one).
+std::string inputs(const std::string& request) {
+    std::string fn = request.substr(3, 2);
+    size_t name = request.find(" NAME=");
+    return request.substr(0, 11) + (name == std::string::npos ? "" : request.substr(name)) +
+           (fn == "3F" || fn == "40" ? " CX=" + reg(request, "CX") : "");
+}
+
+// The nth call of the function, in the faulted run's log, is the one of the
+// clean run, and the helper did fail (or shorten) it.
+std::string check_injection(const std::string& log, const Point& p) {
+    int n = 0;
+    for (auto& l : lines(log)) {
+        if (l.rfind("21 " + p.call.fn, 0) != 0 || ++n != p.call.nth) continue;
+        if (inputs(request_of(l)) != inputs(p.call.request)) return "the call differs from the clean run's: " + l;
+        char bytes[8];
+        std::snprintf(bytes, sizeof bytes, "%04X", p.short_bytes);
+        std::string mark = p.err.empty() ? std::string(" SHORT=") + bytes : " FAIL -> AX=" + p.err + " CF=1";
+        return l.find(mark) == std::string::npos ? "not injected: " + l : "";
+    }
+    return "call not reached";
+}
+
+bool has_line(const std::string& text, const std::string& line) {
+    auto all = lines(text);
+    return std::find(all.begin(), all.end(), line) != all.end();
+}
+
+// Which of the launcher's reports were shown.
+std::string shown(const std::string& out) {
+    std::string r;
+    for (auto [text, tag] : {std::pair{kErrorWriting, "write-error"}, {kErrorRunning, "start-error"},
+                             {kFatal, "fatal"}})
+        if (out.find(text) != std::string::npos) r += std::string(r.empty() ? "" : ",") + tag;
+    return r;
+}
+
+Result try_point(const ModeCase& m, const Point& p, const std::string& name, int keys) {
+    Dosbox s(name);
+    set_up(s, m, p.config, keys);
+    RunResult run = s.run(60);
+    Result r;
+    if (run.timed_out) {
+        r.note = "hang";
+        return r;
+    }
+    std::string out = s.read("OUT.TXT"), host = s.read("HOST.LOG"), dos = s.read("HELPER.LOG");
+    int rc = s.rc("C:\\RC.TXT");
+    bool resumed = host.find("\r\nCALLS=") != std::string::npos;
+    if (std::string bad = check_injection(dos, p); !bad.empty()) {
+        r.note = bad;
+    } else if (dos.find("KEYS EXHAUSTED") != std::string::npos || s.exists("EXHAUST.LOG")) {
+        r.note = "keys used up: " + shown(out);
+    } else if (dos.find("DROPPED") != std::string::npos) {
+        r.note = "helper log overflowed";
+    } else if (out.size() >= kFatal.size() && out.compare(out.size() - kFatal.size(), kFatal.size(), kFatal) == 0 &&
+               !resumed && rc == 0) {
+        r.outcome = Outcome::Fatal;
+    } else if (has_line(host, "HOST INTACT") && out.find(kFatal) == std::string::npos && rc == 0) {
+        r.outcome = Outcome::Intact;
+    } else {
+        std::string verdict;
+        for (auto& l : lines(host)) {
+            if (l.rfind("HOST ", 0) == 0 && l.rfind("HOST S=", 0) != 0) verdict = l;
+            if (l.rfind("KEYSLEFT=", 0) == 0) r.keys_left = std::stoi(l.substr(9));
+        }
+        if (verdict != "HOST CHANGED: KEYS") r.keys_left = 0;
+        // LOST: the utility's end came back on a frame that is not its EXEC's
+        r.note = (verdict.empty() ? "no verdict" : verdict) + ", launcher RC " + std::to_string(rc) +
+                 (resumed ? "" : ", host not resumed") + (shown(out).empty() ? "" : ", shown " + shown(out)) +
+                 (dos.find("\r\n21 LOST") == std::string::npos ? "" : ", helper: 21 LOST");
+        return r;
+    }
+    r.note = shown(out);
+    return r;
+}
+
+unsigned parallel_runs() {
+    unsigned n = std::thread::hardware_concurrency();
+    return std::clamp(n, 2u, 8u);
+}
+
+class FaultMatrix : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(FaultMatrix, EveryCallOfARunFailedInTurn) {
+    const ModeCase& m = GetParam();
+    const std::string base = std::string("FaultMatrix.") + m.name;
+
+    // The clean run: exactly the mode's prompts, and the host intact.
+    Dosbox clean(base + ".clean");
+    set_up(clean, m, "", m.prompts);
+    clean.run(60);
+    std::string log = clean.read("HELPER.LOG");
+    ASSERT_TRUE(has_line(clean.read("HOST.LOG"), "HOST INTACT")) << clean.read("HOST.LOG");
+    ASSERT_EQ(log.find("KEYS EXHAUSTED"), std::string::npos) << log;
+    ASSERT_EQ(log.find("DROPPED"), std::string::npos) << "LOGSIZE too small";
+    EXPECT_EQ(clean.rc("C:\\RC.TXT"), 0) << log;
+    std::string trouble;
+    std::vector<Call> run = run_calls(log, &trouble);
+    ASSERT_EQ(trouble, "") << log;
+    // A run that creates, writes, frees, starts the guest, allocates, reads
+    // back and gives the host its PSP back; otherwise the span is wrong.
+    std::set<std::string> fns;
+    for (auto& c : run) fns.insert(c.fn);
+    for (const char* fn : {"51", "50", "3C", "40", "3E", "3B", "49", "4B", "48", "3D", "3F"})
+        EXPECT_TRUE(fns.count(fn)) << "no " << fn << "h in the run";
+    EXPECT_EQ(run.front().fn, "51") << "Get PSP comes first";
+
+    std::vector<Point> points = points_of(run);
+    std::vector<Result> results(points.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    for (unsigned w = 0; w < std::min<size_t>(parallel_runs(), points.size()); ++w)
+        pool.emplace_back([&] {
+            for (size_t i; (i = next++) < points.size();) {
+                // Keys enough for any report; the host takes what is left
+                // and calls it a change, so a run that is otherwise intact
+                // is made again with just the keys the launcher took.
+                std::string name = base + "." + std::to_string(i);
+                int keys = m.prompts + 3;
+                results[i] = try_point(m, points[i], name, keys);
+                if (int left = results[i].keys_left)
+                    results[i] = try_point(m, points[i], name, keys - left);
+            }
+        });
+    for (auto& t : pool) t.join();
+
+    int intact = 0, fatal = 0;
+    bool freed = false, allocated = false;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const Point& p = points[i];
+        const Result& r = results[i];
+        const char* label = r.outcome == Outcome::Intact ? "intact" : r.outcome == Outcome::Fatal ? "fatal" : "DEFECT";
+        std::printf("  %-3zu %-44s %-7s %s\n", i, p.what.c_str(), label, r.note.c_str());
+        intact += r.outcome == Outcome::Intact;
+        fatal += r.outcome == Outcome::Fatal;
+        EXPECT_NE(r.outcome, Outcome::Defect) << p.what << ": " << r.note << " (scenario " << base << "." << i << ")";
+        // Before the Free nothing is lost: every fault there comes back.
+        // Once the block is allocated again, a read that fails is fatal.
+        freed = freed || p.call.fn == "49";
+        if (!freed && r.outcome != Outcome::Defect)
+            EXPECT_EQ(r.outcome, Outcome::Intact) << p.what << " comes before the block is freed";
+        if (allocated && p.call.fn == "3F") EXPECT_EQ(r.outcome, Outcome::Fatal) << p.what;
+        // A create or write that fails is reported; so is a guest that
+        // does not start.
+        if (p.call.fn == "3C" || p.call.fn == "40") EXPECT_EQ(r.note, "write-error") << p.what;
+        if (p.call.fn == "4B") EXPECT_EQ(r.note, "start-error") << p.what;
+        allocated = allocated || p.call.fn == "48";
+    }
+    std::printf("fault matrix %s: %zu points, %d intact, %d fatal\n", m.name, points.size(), intact, fatal);
+}
+INSTANTIATE_TEST_SUITE_P(Modes, FaultMatrix, ::testing::ValuesIn(kModes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,135 @@
+#!/bin/sh
+# Measures the launcher's figures and prints each beside its reference.
+#   tools/figures.sh [--markdown] [--check] [--no-build] [build dir]
+# The build dir defaults to build/ (made by cmake/build.sh, which installs
+# what is missing). --markdown prints the table as the README holds it;
+# --check exits non-zero when a figure could not be measured or does not
+# agree with the build (the resident size against the resize formula, a
+# swap that did not give the block back).
+#   CYCLES   the fixed DOSBox cycles of the timed run (default 3000, what
+#            DOSBox's "auto" gives real-mode programs); a second run uses
+#            cycles=max, where the host's file I/O takes emulated time too
+set -eu
+here=$(cd "$(dirname "$0")/.." && pwd)
+markdown=0 check=0 build_first=1 build=
+for a in "$@"; do
+    case $a in
+    --markdown) markdown=1 ;;
+    --check) check=1 ;;
+    --no-build) build_first=0 ;;
+    -*) echo "usage: $0 [--markdown] [--check] [--no-build] [build dir]" >&2; exit 2 ;;
+    *) build=$a ;;
+    esac
+done
+build=${build:-$here/build}
+cycles=${CYCLES:-3000}
+
+if [ $build_first = 1 ]; then
+    if [ "$build" = "$here/build" ]; then
+        "$here/cmake/build.sh" >/dev/null
+    else
+        [ -f "$build/CMakeCache.txt" ] || cmake -S "$here" -B "$build" >/dev/null
+        cmake --build "$build" -j "$(nproc)" >/dev/null
+    fi
+fi
+dos=$build/dos
+for f in LAUNCH.EXE QRLUTL.EXE SWAPDRV.EXE SWAPNC.EXE PLAINIO.EXE launch.bin; do
+    [ -f "$dos/$f" ] || { echo "missing $dos/$f: build first" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# kept in a file: per_round runs in a subshell
+problem() { echo "figures: $*" | tee -a "$work/problems" >&2; }
+
+# One DOSBox run: $1 the cycles setting, then the [autoexec] lines.
+dosbox_run() {
+    setting=$1
+    shift
+    rm -rf "$work/c"
+    mkdir -p "$work/c/3D/3DSYS"
+    cp "$dos/LAUNCH.EXE" "$dos/QRLUTL.EXE" "$dos/SWAPDRV.EXE" "$dos/SWAPNC.EXE" "$dos/PLAINIO.EXE" "$work/c/"
+    {
+        printf '[cpu]\ncore=normal\ncycles=%s\n[mixer]\nnosound=true\n[autoexec]\n' "$setting"
+        printf 'mount c "%s"\nc:\n' "$work/c"
+        for l in "$@"; do printf '%s\n' "$l"; done
+        printf 'exit\n'
+    } > "$work/dosbox.conf"
+    HOME=$work SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+        timeout 300 dosbox -conf "$work/dosbox.conf" -noconsole -exit > "$work/dosbox.log" 2>&1 ||
+        problem "DOSBox ($setting) did not end cleanly"
+}
+
+# Milliseconds per round from a bench output file: $1 file, $2 rounds.
+per_round() {
+    f=$work/c/$1
+    grep -q '^BYTES=EQUAL' "$f" 2>/dev/null || problem "$1: the block did not come back equal"
+    t=$(sed -n 's/^TICKS=\([0-9A-F]*\).*/\1/p' "$f" | tr -d '\r')
+    [ -n "$t" ] && [ $((0x$t)) -gt 0 ] || { problem "$1: no time measured"; echo 0; return; }
+    # one BIOS tick is 65536 / 1193182 s
+    awk -v t=$((0x$t)) -v r="$2" 'BEGIN { printf "%.2f", t * 65536 / 1193182 * 1000 / r }'
+}
+
+# Code and data, and the resize the launcher makes from it.
+bytes=$(wc -c < "$dos/launch.bin")
+formula=$(((bytes - 1 + 1500) / 16 + 1))
+
+# Instructions on the pass-through paths, by the binary tests' counter.
+pass=$("$build/tests/binary/binary_tests" --gtest_filter='PassThrough.*' 2>&1 || true)
+int16=$(printf '%s\n' "$pass" | sed -n 's/^INT 16h pass-through: \([0-9]*\) instructions.*/\1/p')
+int21=$(printf '%s\n' "$pass" | sed -n 's/^INT 21h filter pass-through: \([0-9]*\) instructions.*/\1/p')
+[ -n "$int16" ] || { problem "INT 16h pass-through not counted"; int16=?; }
+[ -n "$int21" ] || { problem "INT 21h pass-through not counted"; int21=?; }
+
+# The resident block as the utility stand-in sees it, and the swap store
+# (with its check, and without) against the plain program, 512 KB each.
+case $cycles in *[!0-9]*) fixed=$cycles ;; *) fixed="fixed $cycles" ;; esac
+r_check=10 r_plain=200
+dosbox_run "$fixed" "LAUNCH.EXE > NUL" \
+    "SWAPDRV P=8000 BENCH=$r_check > CHECK.TXT" \
+    "SWAPNC P=8000 BENCH=$r_plain > NOCHECK.TXT" \
+    "PLAINIO P=8000 BENCH=$r_plain > PLAIN.TXT"
+resident=$(sed -n 's/.*BLOCK=\([0-9]*\).*/\1/p' "$work/c/UTIL.LOG" 2>/dev/null | head -n 1)
+[ -n "$resident" ] || { problem "no BLOCK= from the utility stand-in"; resident=?; }
+[ "$resident" = "$formula" ] || problem "resident block $resident, the resize says $formula"
+f_check=$(per_round CHECK.TXT $r_check)
+f_nocheck=$(per_round NOCHECK.TXT $r_plain)
+f_plain=$(per_round PLAIN.TXT $r_plain)
+
+m_check_r=30 m_plain=100
+dosbox_run max "SWAPDRV P=8000 BENCH=$m_check_r > CHECK.TXT" \
+    "SWAPNC P=8000 BENCH=$m_plain > NOCHECK.TXT" \
+    "PLAINIO P=8000 BENCH=$m_plain > PLAIN.TXT"
+m_check=$(per_round CHECK.TXT $m_check_r)
+m_nocheck=$(per_round NOCHECK.TXT $m_plain)
+m_plain_ms=$(per_round PLAIN.TXT $m_plain)
+
+awk -v md=$markdown -v bytes="$bytes" -v formula="$formula" -v res="$resident" \
+    -v i16="$int16" -v i21="$int21" -v cyc="$cycles" \
+    -v fc="$f_check" -v fn="$f_nocheck" -v fp="$f_plain" \
+    -v mc="$m_check" -v mn="$m_nocheck" -v mp="$m_plain_ms" '
+function ratio(a, b) { return b > 0 ? sprintf("%.2f", a / b) : "?" }
+function share(a, b) { return a > 0 ? sprintf("%.1f%%", (a - b) * 100 / a) : "?" }
+function comma(n,   s) { s = sprintf("%d", n); while (s ~ /[0-9][0-9][0-9][0-9]/) sub(/[0-9][0-9][0-9]$/, ",&", s); return s }
+function row(f, v, r) {
+    if (md) printf "| %s | %s | %s |\n", f, v, r
+    else printf "%-66s %-28s %s\n", f, v, r
+}
+BEGIN {
+    if (md) { print "| figure | measured | reference |"; print "|---|---|---|" }
+    else row("figure", "measured", "reference")
+    row("code and data of LAUNCH.EXE", comma(bytes) " bytes", "4,622 bytes")
+    row("resident size while the utility runs", res " paragraphs", "383 paragraphs (at most)")
+    row("INT 16h pass-through", i16 " instructions", "at most 6")
+    row("INT 21h filter pass-through", i21 " instructions", "at most 5")
+    row("512 KB swap-out + swap-in against the plain program, cycles=" cyc, ratio(fc, fp) " (" fc " / " fp " ms)", "at most 1.05")
+    row("the same, swap code without the check, cycles=" cyc, ratio(fn, fp) " (" fn " / " fp " ms)", "at most 1.05")
+    row("512 KB swap-out + swap-in against the plain program, cycles=max", ratio(mc, mp) " (" mc " / " mp " ms)", "at most 1.05")
+    row("the same, swap code without the check, cycles=max", ratio(mn, mp) " (" mn " / " mp " ms)", "at most 1.05")
+    row("checksum'"'"'s share of a swap, cycles=" cyc, share(fc, fn), "under 5%")
+    row("checksum'"'"'s share of a swap, cycles=max", share(mc, mn), "under 5%")
+}'
+if [ $check = 1 ]; then
+    [ ! -s "$work/problems" ] || { echo "figures: $(wc -l < "$work/problems") problem(s)" >&2; exit 1; }
+    echo "FIGURES MEASURED"
+fi

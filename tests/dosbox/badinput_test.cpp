@@ -17,19 +17,13 @@
 #include <vector>
 
 #include "dosbox.h"
+#include "screen_texts.h"
 #include "launcher/resident.h"
 
 namespace {
 
-std::vector<std::string> starting(const std::string& text, const std::string& prefix) {
-    std::vector<std::string> out;
-    for (auto& l : lines(text))
-        if (l.rfind(prefix, 0) == 0) out.push_back(l);
-    return out;
-}
-
 std::string field(const std::string& text, const std::string& key) {
-    auto v = starting(text, key + "=");
+    auto v = lines_starting(text, key + "=");
     return v.empty() ? "" : v[0].substr(key.size() + 1);
 }
 
@@ -148,7 +142,7 @@ TEST(BadInput, CommandTailsOfEveryLength) {
     s.go();
 
     auto log = s.read("UTIL.LOG");
-    auto tails = starting(log, "TAIL="), peeks = starting(log, "PEEK ");
+    auto tails = lines_starting(log, "TAIL="), peeks = lines_starting(log, "PEEK ");
     ASSERT_EQ(tails.size(), cases.size()) << log.substr(0, 2000);
     ASSERT_EQ(peeks.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -258,7 +252,7 @@ TEST(BadInput, PathElementsOfEveryLength) {
         found_in_element += opened;
         // own PSP, then the tail's length byte and CR: untouched
         auto parent = field(util, "PARENT").substr(0, 4);
-        EXPECT_EQ(hex_peek(starting(util, "PEEK ").at(0)), "SS=" + parent + " SP=0D00") << what;
+        EXPECT_EQ(hex_peek(lines_starting(util, "PEEK ").at(0)), "SS=" + parent + " SP=0D00") << what;
     }
     EXPECT_GE(found_in_element, 60) << "elements up to DOSBox's own limit open";
 }
@@ -290,7 +284,7 @@ TEST(BadInput, DoubleNulAtTheEdgeOfTheSearch) {
         EXPECT_EQ(out[i], cases[i].outcome) << "double NUL at " << cases[i].at;
         found += out[i] == "STARTED RC=0";
     }
-    auto programs = starting(s.read("UTIL.LOG"), "PROGRAM=");
+    auto programs = lines_starting(s.read("UTIL.LOG"), "PROGRAM=");
     EXPECT_EQ(programs, std::vector<std::string>(found, "PROGRAM=C:\\QRL\\QRLUTL.EXE"));
 }
 
@@ -344,27 +338,24 @@ TEST(BadInput, StationCodesEndToEnd) {
     }
     s.go();
 
-    const std::string running = "Running Corvista II {tm}.....Please standby\r\n";
-    const std::string returning = "Returning to Quorel....Please standby\r\n";
-    const std::string back = "\r\nPress [ENTER] to return to Quorel\r\n";
     for (size_t i = 0; i < std::size(kStations); ++i) {
         const StationCase& c = kStations[i];
         std::string n = "S\\" + std::to_string(i);
         auto dos = s.read(n + ".HLP");
         std::vector<std::string> swaps;
-        for (auto& l : starting(dos, "21 3C"))
+        for (auto& l : lines_starting(dos, "21 3C"))
             if (l.find("NAME=\\3D\\3DSYS\\SWAP") != std::string::npos) swaps.push_back(l);
-        std::string shown = c.outcome == Outcome::Runs      ? running + returning
-                            : c.outcome == Outcome::Refused ? "\r\nError running Corvista!" + back
-                                                            : running + "\r\nError writing SWAP file!" + back;
-        EXPECT_EQ(s.read(n + ".OUT"), shown + "HOST INTACT\r\n") << c.code;
+        std::string shown = c.outcome == Outcome::Runs      ? kRunning + kReturning
+                            : c.outcome == Outcome::Refused ? kErrorRunning + kReturn
+                                                            : kRunning + kErrorWriting + kReturn;
+        EXPECT_EQ(s.read(n + ".OUT"), shown + kIntact) << c.code;
         EXPECT_EQ(field(s.read(n + ".LOG"), "KEYSLEFT"), c.outcome == Outcome::Runs ? "" : "0")
             << c.code << ": ENTER taken";
         EXPECT_EQ(s.read(n + ".GST").find("EXIT") != std::string::npos, c.outcome == Outcome::Runs) << c.code;
-        EXPECT_EQ(starting(dos, "21 49").size(), c.outcome == Outcome::Runs ? 1u : 0u) << c.code << ": freed";
+        EXPECT_EQ(lines_starting(dos, "21 49").size(), c.outcome == Outcome::Runs ? 1u : 0u) << c.code << ": freed";
         if (c.outcome == Outcome::Refused) {
             EXPECT_TRUE(swaps.empty()) << c.code << "\n" << dos;
-            EXPECT_TRUE(starting(dos, "21 48").empty()) << c.code;
+            EXPECT_TRUE(lines_starting(dos, "21 48").empty()) << c.code;
         } else {
             ASSERT_EQ(swaps.size(), 1u) << c.code << "\n" << dos;
             std::string name = "NAME=\\3D\\3DSYS\\SWAP_" + c.name + ".VKT -> ";
@@ -403,8 +394,7 @@ TEST(BadInput, CallerCheckTable) {
         s.line("LAUNCH.EXE /RUN HOST.EXE > " + n + ".OUT");
     }
     s.go();
-    const std::string shown =
-        "Running Corvista II {tm}.....Please standby\r\nReturning to Quorel....Please standby\r\n";
+    const std::string shown = kRunning + kReturning;
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         std::string n = "K\\" + std::to_string(i);
@@ -412,7 +402,7 @@ TEST(BadInput, CallerCheckTable) {
         EXPECT_EQ(s.read(n + ".OUT"), (c.runs ? shown : "") + "HOST INTACT\r\n") << c.caller << "\n" << log;
         EXPECT_EQ(field(log, "CALLS"), c.runs ? "2" : "0") << c.caller << ": screen service calls";
         EXPECT_EQ(s.read(n + ".GST").empty(), !c.runs) << c.caller;
-        auto checks = starting(log, "CHECK ");
+        auto checks = lines_starting(log, "CHECK ");
         ASSERT_EQ(checks.size(), 256u) << c.caller;
         for (unsigned v = 0; v < 256; ++v) {
             const char* reply = !(v & 0x80) ? "3353" : (v & 0x70) ? "5346" : "5348";

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "dosbox.h"
+#include "screen_texts.h"
 #include "shell.h"
 
 namespace fs = std::filesystem;
@@ -176,12 +177,6 @@ TEST(MakeDisks, WithoutMtoolsSaysHowToInstallIt) {
 
 // ------------------------------------------------------------ the run
 
-const std::string kRunning = "Running Corvista II {tm}.....Please standby\r\n";
-const std::string kReturning = "Returning to Quorel....Please standby\r\n";
-const std::string kSwap1 = "Please insert disk labeled QRLSWAP1 in drive A:\r\n";
-const std::string kSwap2 = "Please insert disk labeled QRLSWAP2 in drive A:\r\n";
-const std::string kProgram = "Please insert disk labeled CORVISTAPRG in drive A:\r\n";
-const std::string kInserted = "Press [ENTER] when disk is inserted\r\n";
 
 // Station 07, a block of 5100h paragraphs (331,776 bytes): two swap disks.
 // Keys and disk changes, by the ENTER that answers each prompt.

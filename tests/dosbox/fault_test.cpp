@@ -19,12 +19,10 @@
 #include <vector>
 
 #include "dosbox.h"
+#include "screen_texts.h"
 
 namespace {
 
-const std::string kFatal = "\r\nFatal error has occurred. Press any key!\r\n";
-const std::string kErrorWriting = "\r\nError writing SWAP file!";
-const std::string kErrorRunning = "\r\nError running Corvista!";
 
 enum class Mode { HardDisk, TwoDrive, SingleDrive };
 

@@ -235,10 +235,7 @@ struct Helped : Scenario {
         cmd("TBHELP /DUMP C:\\HELP.LOG > NUL");
     }
     std::vector<std::string> log_lines(const std::string& prefix) const {
-        std::vector<std::string> out;
-        for (auto& l : lines(read("HELP.LOG")))
-            if (l.rfind(prefix, 0) == 0) out.push_back(l);
-        return out;
+        return lines_starting(read("HELP.LOG"), prefix);
     }
 };
 

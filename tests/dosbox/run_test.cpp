@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dosbox.h"
+#include "screen_texts.h"
 
 namespace {
 
@@ -46,17 +47,6 @@ std::vector<std::string> calls(const std::string& log, const std::string& prefix
     return out;
 }
 
-const std::string kRunning = "Running Corvista II {tm}.....Please standby\r\n";
-const std::string kReturning = "Returning to Quorel....Please standby\r\n";
-const std::string kSwap1 = "Please insert disk labeled QRLSWAP1 in drive A:\r\n";
-const std::string kSwap2 = "Please insert disk labeled QRLSWAP2 in drive A:\r\n";
-const std::string kProgram = "Please insert disk labeled CORVISTAPRG in drive A:\r\n";
-const std::string kInserted = "Press [ENTER] when disk is inserted\r\n";
-const std::string kReturn = "\r\nPress [ENTER] to return to Quorel\r\n";
-const std::string kErrorWriting = "\r\nError writing SWAP file!";
-const std::string kErrorRunning = "\r\nError running Corvista!";
-const std::string kFatal = "\r\nFatal error has occurred. Press any key!\r\n";
-const std::string kIntact = "HOST INTACT\r\n";
 
 enum class Mode { HardDisk, TwoDrive, SingleDrive };
 

@@ -16,13 +16,6 @@
 
 namespace {
 
-std::vector<std::string> starting(const std::string& text, const std::string& prefix) {
-    std::vector<std::string> out;
-    for (auto& l : lines(text))
-        if (l.rfind(prefix, 0) == 0) out.push_back(l);
-    return out;
-}
-
 size_t count(const std::string& text, const std::string& line) {
     size_t n = 0;
     for (auto& l : lines(text)) n += l == line;
@@ -66,23 +59,23 @@ TEST(Soak, TwoHundredRunsLeaveMemoryHandlesAndVectorsAsTheFirst) {
 
     EXPECT_EQ(count(s.read("OUT.TXT"), "HOST INTACT"), (size_t)kRuns);
     EXPECT_EQ(count(log, "HOST INTACT"), (size_t)kRuns) << "every run checks itself";
-    auto soak = starting(log, "SOAK ");
+    auto soak = lines_starting(log, "SOAK ");
     ASSERT_EQ(soak.size(), (size_t)kRuns + 1) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
     for (int n = 1; n <= kRuns; ++n) EXPECT_EQ(soak[n - 1], "SOAK " + std::to_string(n) + " SAME");
     EXPECT_EQ(soak.back(), "SOAK RUNS=200 SAME=199");
-    EXPECT_TRUE(starting(log, "SOAKDIFF").empty());
-    EXPECT_EQ(starting(log, "KEYSLEFT=0").size(), (size_t)(kRuns - (kRuns + 2) / 3)) << "every prompt answered";
+    EXPECT_TRUE(lines_starting(log, "SOAKDIFF").empty());
+    EXPECT_EQ(lines_starting(log, "KEYSLEFT=0").size(), (size_t)(kRuns - (kRuns + 2) / 3)) << "every prompt answered";
 
     // What was compared: a chain that ends in 'Z', holding the host's block
     // under its own name, and the launcher's handle table with nothing
     // open beyond the five it inherited.
-    auto blocks = starting(log, "SOAKMCB ");
+    auto blocks = lines_starting(log, "SOAKMCB ");
     ASSERT_GE(blocks.size(), 4u) << log.substr(0, 3000);
     EXPECT_EQ(blocks.back().substr(13, 1), "Z") << blocks.back();
     bool host_block = false;
     for (auto& b : blocks) host_block = host_block || (b.find(" 5100 HOST") != std::string::npos);
     EXPECT_TRUE(host_block);
-    auto handles = starting(log, "SOAKJFT ");
+    auto handles = lines_starting(log, "SOAKJFT ");
     ASSERT_GE(handles.size(), 3u) << "host, utility, launcher";
     std::string launcher = handles[2];  // "SOAKJFT pppp 14 h0 h1 ... h19"
     std::string none;
@@ -107,21 +100,21 @@ TEST(Soak, LeftoversAfterARunAreReported) {
     s.env("HOST_SOAKSPOIL", "2");
     s.launch();
     auto log = s.log();
-    auto soak = starting(log, "SOAK ");
+    auto soak = lines_starting(log, "SOAK ");
     EXPECT_EQ(soak, (std::vector<std::string>{"SOAK 1 SAME", "SOAK 2 SAME", "SOAK 3 CHANGED", "SOAK RUNS=3 SAME=1"}))
         << log;
-    auto mcb = starting(log, "SOAKDIFF MCB ");
+    auto mcb = lines_starting(log, "SOAKDIFF MCB ");
     ASSERT_EQ(mcb.size(), 1u) << log;
-    auto head = starting(log, "HOST S=");
+    auto head = lines_starting(log, "HOST S=");
     ASSERT_EQ(head.size(), 1u);
     std::string psp = head[0].substr(head[0].find("PSP=") + 4, 4);
     // the host's one-paragraph block, where free memory was
     std::regex block(" NOW [0-9A-F]{4} M " + psp + " 0001 HOST.... WAS [0-9A-F]{4} [MZ] 0000 ");
     EXPECT_TRUE(std::regex_search(mcb[0], block)) << mcb[0];
-    auto jft = starting(log, "SOAKDIFF JFT ");
+    auto jft = lines_starting(log, "SOAKDIFF JFT ");
     ASSERT_EQ(jft.size(), 1u);
     EXPECT_EQ(jft[0].substr(0, 23), "SOAKDIFF JFT 0 NOW " + psp) << "the host's own table: " << jft[0];
-    EXPECT_EQ(starting(log, "SOAKDIFF VECTORS"), std::vector<std::string>{"SOAKDIFF VECTORS 60"});
+    EXPECT_EQ(lines_starting(log, "SOAKDIFF VECTORS"), std::vector<std::string>{"SOAKDIFF VECTORS 60"});
     EXPECT_EQ(count(log, "HOST INTACT"), 3u) << "each run on its own is intact";
 }
 

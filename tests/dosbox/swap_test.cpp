@@ -10,17 +10,15 @@
 #include <vector>
 
 #include "dosbox.h"
+#include "screen_texts.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kFirst =
-    "Please insert disk labeled QRLSWAP1 in drive A:\r\nPress [ENTER] when disk is inserted\r\n";
-const std::string kSecond =
-    "Please insert disk labeled QRLSWAP2 in drive A:\r\nPress [ENTER] when disk is inserted\r\n";
-const std::string kErrorReport = "\r\nError writing SWAP file!\r\nPress [ENTER] to return to Quorel\r\n";
-const std::string kFatal = "\r\nFatal error has occurred. Press any key!\r\n";
+const std::string kFirst = kSwap1 + kInserted;
+const std::string kSecond = kSwap2 + kInserted;
+const std::string kErrorReport = kErrorWriting + kReturn;
 
 // The driver's fill: word j of the block.
 std::string pattern(size_t from, size_t bytes) {

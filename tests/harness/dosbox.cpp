@@ -357,3 +357,10 @@ std::string hex(const std::string& bytes) {
     }
     return out;
 }
+
+std::vector<std::string> lines_starting(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (auto& l : lines(text))
+        if (l.rfind(prefix, 0) == 0) out.push_back(l);
+    return out;
+}

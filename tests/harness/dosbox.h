@@ -86,5 +86,7 @@ std::filesystem::path dos_program(const std::string& name);
 
 // Splits on CR LF or LF; a final line ending adds no empty line.
 std::vector<std::string> lines(const std::string& text);
+// The lines that begin with prefix, in order (log lines of one kind).
+std::vector<std::string> lines_starting(const std::string& text, const std::string& prefix);
 // "48 65 6C" style dump, for failure messages.
 std::string hex(const std::string& bytes);

@@ -19,7 +19,8 @@ build=${BUILD_DIR:-build}
 if [ "$build" = build ]; then
   cmake/build.sh dos_programs >/dev/null
 else
-  cmake --build "$build" --target dos_programs >/dev/null
+  # a tree of the caller's (the tests'): used as it is, built only when empty
+  [ -f "$build/dos/LAUNCH.EXE" ] || cmake --build "$build" --target dos_programs >/dev/null
 fi
 work=$(mktemp -d)
 trap '[ "${KEEP:-}" ] || rm -rf "$work"' EXIT

@@ -26,7 +26,8 @@ settle=0.7      # from a key to the next prompt being on screen
 if [ "$build" = build ]; then
   cmake/build.sh dos_programs >/dev/null
 else
-  cmake --build "$build" --target dos_programs >/dev/null
+  # a tree of the caller's (the tests'): used as it is, built only when empty
+  [ -f "$build/dos/LAUNCH.EXE" ] || cmake --build "$build" --target dos_programs >/dev/null
 fi
 
 need=()

@@ -649,7 +649,8 @@ bool run_once(uint16_t n) {
     image_after = image_sum();
     // before the log is opened again: its handle is not the run's
     if (cfg.soak) capture(soak_now);
-    uint8_t left = keys_left();
+    // only keys of its own: a test helper's spare scripted keys are not the run's
+    uint8_t left = enters ? keys_left() : 0;
 
     uint16_t now_psp = dos_get_psp();
     uint32_t psp_after = psp_sum();

@@ -197,7 +197,6 @@ enum class Outcome { Intact, Fatal, Defect };
 struct Result {
     Outcome outcome = Outcome::Defect;
     std::string note;  // what the user saw, or what went wrong
-    int keys_left = 0;  // the script's keys the host found after the run
 };
 
 // What a call asks of DOS, as far as the log shows it: AL, a name, and the
@@ -266,9 +265,7 @@ Result try_point(const ModeCase& m, const Point& p, const std::string& name, int
         std::string verdict;
         for (auto& l : lines(host)) {
             if (l.rfind("HOST ", 0) == 0 && l.rfind("HOST S=", 0) != 0) verdict = l;
-            if (l.rfind("KEYSLEFT=", 0) == 0) r.keys_left = std::stoi(l.substr(9));
         }
-        if (verdict != "HOST CHANGED: KEYS") r.keys_left = 0;
         // LOST: the utility's end came back on a frame that is not its EXEC's
         r.note = (verdict.empty() ? "no verdict" : verdict) + ", launcher RC " + std::to_string(rc) +
                  (resumed ? "" : ", host not resumed") + (shown(out).empty() ? "" : ", shown " + shown(out)) +
@@ -317,14 +314,9 @@ TEST_P(FaultMatrix, EveryCallOfARunFailedInTurn) {
     for (unsigned w = 0; w < std::min<size_t>(parallel_runs(), points.size()); ++w)
         pool.emplace_back([&] {
             for (size_t i; (i = next++) < points.size();) {
-                // Keys enough for any report; the host takes what is left
-                // and calls it a change, so a run that is otherwise intact
-                // is made again with just the keys the launcher took.
+                // keys enough for any report and the fatal message
                 std::string name = base + "." + std::to_string(i);
-                int keys = m.prompts + 3;
-                results[i] = try_point(m, points[i], name, keys);
-                if (int left = results[i].keys_left)
-                    results[i] = try_point(m, points[i], name, keys - left);
+                results[i] = try_point(m, points[i], name, m.prompts + 3);
             }
         });
     for (auto& t : pool) t.join();

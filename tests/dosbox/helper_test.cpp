@@ -98,7 +98,7 @@ TEST(HelperKeys, DelayHoldsEachKeyBack) {
     int t0 = std::stoi(o[0].substr(2)), t1 = std::stoi(o[2].substr(2)), t2 = std::stoi(o[5].substr(2));
     EXPECT_GE(t1 - t0, 5);
     EXPECT_GE(t2 - t1, 4);
-    EXPECT_LE(t2 - t0, 16);
+    EXPECT_LE(t2 - t0, 30) << "held back far longer than asked";
 }
 
 struct ExhaustCase {

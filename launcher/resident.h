@@ -79,7 +79,6 @@ struct ResidentState {
     uint16_t block_size;
     uint16_t block_owner;    // MCB owner and name as the host had them
     char block_name[8];
-    bool station_refused;
     // PSP:2Eh, where DOS keeps a process's stack at its INT 21h calls and
     // EXECs: the guest's EXEC would leave the launcher's pointing into the
     // private stack, and the utility's end returns through it.

@@ -20,18 +20,20 @@ static void screen_step(uint16_t s) {
     screen_call(0x0306, (id == 5 || id == 7 || id == 8) ? 7 : 2);
 }
 
-static void read_host(uint16_t s) {
+// False when the station code is refused: it would go into file names.
+static bool read_host(uint16_t s) {
     uint16_t g = host::global_segment(s);
     resident.system_drive = far_read16(g, host::kSystemDrive);
     resident.return_drive = far_read16(g, host::kReturnDrive);
     resident.station_id = far_read16(g, host::kStationId);
-    resident.station_refused = !station_code_allowed(resident.station_id);
-    if (!resident.station_refused) stamp_swap_names();
+    bool accepted = station_code_allowed(resident.station_id);
+    if (accepted) stamp_swap_names();
     resident.block_seg = host::block_segment(s);
     uint16_t mcb = (uint16_t)(resident.block_seg - 1);
     resident.block_size = far_read16(mcb, 3);
     resident.block_owner = far_read16(mcb, 1);
     far_copy_in(resident.block_name, mcb, 8, sizeof resident.block_name);
+    return accepted;
 }
 
 // From the swap-out to the read-back. An early failure leaves the host's
@@ -60,7 +62,7 @@ static void run_guest() {
 void run_swapped() {
     uint16_t s = resident.caller_stack.seg;
     screen_step(s);
-    read_host(s);
+    bool accepted = read_host(s);
 
     irq_disable();
     vectors_save(resident.host_vectors);
@@ -71,7 +73,7 @@ void run_swapped() {
     dos_set_psp(resident.own_psp);
     irq_enable();
 
-    if (resident.station_refused) {
+    if (!accepted) {
         report_and_wait(resident.msg.error_running);
     } else {
         show_standby(resident.msg.running);

@@ -6,50 +6,72 @@
 
 #include "console/far.h"
 
+// Every service goes through console/int.S, which gives EBX, ESI, EDI and
+// EBP back whole whatever a TSR or BIOS does to their upper halves; EAX,
+// ECX and EDX are in-out operands or clobbered.
+#define INT10 "callw bios_int10"
+#define INT16 "callw bios_int16"
+#define INT21 "callw dos_int21"
+#define INT_CLOBBERS "memory", "cc"
+
 // 21h/09h: text ending in '$'.
 inline void dos_display(const char* text) {
     uint16_t ax = 0x0900;
-    asm volatile("int $0x21" : "+a"(ax) : "d"(text) : "memory");
+    asm volatile(INT21 : "+a"(ax), "+d"(text)::INT_CLOBBERS, "ecx");
 }
 // 21h/0Dh
 inline void dos_disk_reset() {
     uint16_t ax = 0x0D00;
-    asm volatile("int $0x21" : "+a"(ax)::"memory");
+    asm volatile(INT21 : "+a"(ax)::INT_CLOBBERS, "ecx", "edx");
 }
 // 21h/0Eh: 0 = A:
 inline void dos_select_disk(uint8_t drive) {
-    uint16_t ax = 0x0E00;
-    asm volatile("int $0x21" : "+a"(ax) : "d"(drive) : "memory", "cc");
+    uint16_t ax = 0x0E00, dx = drive;
+    asm volatile(INT21 : "+a"(ax), "+d"(dx)::INT_CLOBBERS, "ecx");
 }
 // 21h/19h: current drive, 0 = A:
 inline uint8_t dos_current_disk() {
     uint16_t ax = 0x1900;
-    asm volatile("int $0x21" : "+a"(ax)::"memory");
+    asm volatile(INT21 : "+a"(ax)::INT_CLOBBERS, "ecx", "edx");
     return (uint8_t)ax;
+}
+// 21h/1Ah and 2Fh: the disk transfer address of the current process.
+inline void dos_set_dta(FarPointer dta) {
+    uint16_t ax = 0x1A00, dx = dta.off, seg = dta.seg;
+    asm volatile("pushw %%ds\n\tmovw %w[s], %%ds\n\t" INT21 "\n\tpopw %%ds"
+                 : "+a"(ax), "+d"(dx), [s] "+b"(seg)::INT_CLOBBERS, "ecx");
+}
+inline FarPointer dos_get_dta() {
+    uint16_t ax = 0x2F00, bx, es;
+    asm volatile("pushw %%es\n\t" INT21 "\n\tmovw %%es, %w[s]\n\tpopw %%es"
+                 : "+a"(ax), "=b"(bx), [s] "=d"(es)::INT_CLOBBERS, "ecx");
+    return FarPointer{bx, es};
 }
 inline bool dos_change_dir(const char* path) {
     bool cf;
     uint16_t ax = 0x3B00;
-    asm volatile("int $0x21" : "=@ccc"(cf), "+a"(ax) : "d"(path) : "memory");
+    asm volatile(INT21 : "=@ccc"(cf), "+a"(ax), "+d"(path)::INT_CLOBBERS, "ecx");
     return !cf;
 }
 inline bool dos_create(const char* name, uint16_t* handle) {
     bool cf;
-    uint16_t ax = 0x3C00;
-    asm volatile("int $0x21" : "=@ccc"(cf), "+a"(ax) : "c"(0), "d"(name) : "memory");
+    uint16_t ax = 0x3C00, cx = 0;
+    asm volatile(INT21 : "=@ccc"(cf), "+a"(ax), "+c"(cx), "+d"(name)::INT_CLOBBERS);
     if (!cf) *handle = ax;
     return !cf;
 }
 inline bool dos_open(const char* name, uint8_t mode, uint16_t* handle) {
     bool cf;
     uint16_t ax = 0x3D00 | mode;
-    asm volatile("int $0x21" : "=@ccc"(cf), "+a"(ax) : "d"(name) : "memory");
+    asm volatile(INT21 : "=@ccc"(cf), "+a"(ax), "+d"(name)::INT_CLOBBERS, "ecx");
     if (!cf) *handle = ax;
     return !cf;
 }
-inline void dos_close(uint16_t handle) {
+inline bool dos_close(uint16_t handle) {
+    bool cf;
     uint16_t ax = 0x3E00;
-    asm volatile("int $0x21" : "+a"(ax) : "b"(handle) : "memory", "cc");
+    asm volatile(INT21 : "=@ccc"(cf), "+a"(ax), "+b"(handle)::INT_CLOBBERS, "ecx", "edx");
+    return !cf;
 }
 // 21h/3Fh and 40h with the buffer at seg:off; DS is the buffer's segment for
 // the call only.
@@ -57,9 +79,9 @@ inline bool dos_transfer(uint8_t fn, uint16_t handle, uint16_t count, uint16_t s
                          uint16_t* moved) {
     bool cf;
     uint16_t ax = (uint16_t)(fn << 8);
-    asm volatile("pushw %%ds\n\tmovw %w[s], %%ds\n\tint $0x21\n\tpopw %%ds"
-                 : "=@ccc"(cf), "+a"(ax)
-                 : "b"(handle), "c"(count), "d"(off), [s] "r"(seg)
+    asm volatile("pushw %%ds\n\tmovw %w[s], %%ds\n\t" INT21 "\n\tpopw %%ds"
+                 : "=@ccc"(cf), "+a"(ax), "+b"(handle), "+c"(count), "+d"(off), [s] "+S"(seg)
+                 :
                  : "memory");
     *moved = ax;
     return !cf;
@@ -72,13 +94,12 @@ inline bool dos_write(uint16_t h, uint16_t n, uint16_t seg, uint16_t off, uint16
 }
 inline void dos_delete(const char* name) {
     uint16_t ax = 0x4100;
-    asm volatile("int $0x21" : "+a"(ax) : "d"(name) : "memory", "cc");
+    asm volatile(INT21 : "+a"(ax), "+d"(name)::INT_CLOBBERS, "ecx");
 }
 inline bool dos_allocate(uint16_t paras, uint16_t* seg) {
     bool cf;
     uint16_t ax = 0x4800;
-    uint16_t bx = paras;
-    asm volatile("int $0x21" : "=@ccc"(cf), "+a"(ax), "+b"(bx)::"memory");
+    asm volatile(INT21 : "=@ccc"(cf), "+a"(ax), "+b"(paras)::INT_CLOBBERS, "ecx", "edx");
     if (!cf) *seg = ax;
     return !cf;
 }
@@ -86,19 +107,24 @@ inline bool dos_allocate(uint16_t paras, uint16_t* seg) {
 inline bool dos_free(uint16_t seg) {
     bool cf;
     uint16_t ax = 0x4900;
-    asm volatile("pushw %%es\n\tmovw %w[s], %%es\n\tint $0x21\n\tpopw %%es"
-                 : "=@ccc"(cf), "+a"(ax)
-                 : [s] "r"(seg)
-                 : "memory");
+    asm volatile("pushw %%es\n\tmovw %w[s], %%es\n\t" INT21 "\n\tpopw %%es"
+                 : "=@ccc"(cf), "+a"(ax), [s] "+b"(seg)::INT_CLOBBERS, "ecx", "edx");
     return !cf;
 }
 inline bool dos_resize(uint16_t seg, uint16_t paras) {
     bool cf;
-    uint16_t bx = paras, ax = 0x4A00;
-    asm volatile("pushw %%es\n\tmovw %w[s], %%es\n\tint $0x21\n\tpopw %%es"
-                 : "=@ccc"(cf), "+b"(bx), "+a"(ax)
-                 : [s] "r"(seg)
-                 : "memory");
+    uint16_t ax = 0x4A00;
+    asm volatile("pushw %%es\n\tmovw %w[s], %%es\n\t" INT21 "\n\tpopw %%es"
+                 : "=@ccc"(cf), "+b"(paras), "+a"(ax), [s] "+d"(seg)::INT_CLOBBERS, "ecx");
+    return !cf;
+}
+// 21h/58h: AL = 0 get / 1 set the allocation strategy, 2 get / 3 set the
+// UMB link state (DOS 5 and later). BX in for a set, AX out for a get.
+inline bool dos_memory_mode(uint8_t al, uint16_t* value) {
+    bool cf;
+    uint16_t ax = 0x5800 | al, bx = *value;
+    asm volatile(INT21 : "=@ccc"(cf), "+a"(ax), "+b"(bx)::INT_CLOBBERS, "ecx", "edx");
+    if (!cf) *value = ax;
     return !cf;
 }
 [[noreturn]] inline void dos_terminate(uint8_t code) {
@@ -107,39 +133,32 @@ inline bool dos_resize(uint16_t seg, uint16_t paras) {
 }
 inline void dos_set_psp(uint16_t psp) {
     uint16_t ax = 0x5000;
-    asm volatile("int $0x21" : "+a"(ax) : "b"(psp) : "memory");
+    asm volatile(INT21 : "+a"(ax), "+b"(psp)::INT_CLOBBERS, "ecx", "edx");
 }
 inline uint16_t dos_get_psp() {
     uint16_t bx, ax = 0x5100;
-    asm volatile("int $0x21" : "=b"(bx), "+a"(ax)::"memory");
+    asm volatile(INT21 : "=b"(bx), "+a"(ax)::INT_CLOBBERS, "ecx", "edx");
     return bx;
 }
 
-// Some BIOSes lose BP in video calls; keep it.
 inline void bios_scroll_up(uint8_t attr, uint16_t top_left, uint16_t bottom_right) {
-    uint16_t ax = 0x0600;
-    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
-                 : "+a"(ax)
-                 : "b"((uint16_t)(attr << 8)), "c"(top_left), "d"(bottom_right)
-                 : "memory", "cc", "esi", "edi");
+    uint16_t ax = 0x0600, bx = (uint16_t)(attr << 8);
+    asm volatile(INT10 : "+a"(ax), "+b"(bx), "+c"(top_left), "+d"(bottom_right)::INT_CLOBBERS);
 }
 inline void bios_set_cursor(uint8_t page, uint16_t row_col) {
-    uint16_t ax = 0x0200;
-    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
-                 : "+a"(ax)
-                 : "b"((uint16_t)(page << 8)), "d"(row_col)
-                 : "memory", "cc", "esi", "edi");
+    uint16_t ax = 0x0200, bx = (uint16_t)(page << 8);
+    asm volatile(INT10 : "+a"(ax), "+b"(bx), "+d"(row_col)::INT_CLOBBERS, "ecx");
 }
 // 16h/01h: true while a key waits.
 inline bool bios_key_waiting() {
     bool zf;
     uint16_t ax = 0x0100;
-    asm volatile("int $0x16" : "=@ccz"(zf), "+a"(ax)::"memory");
+    asm volatile(INT16 : "=@ccz"(zf), "+a"(ax)::INT_CLOBBERS, "ecx", "edx");
     return !zf;
 }
 // 16h/00h: AL = character, AH = scan code.
 inline uint16_t bios_read_key() {
     uint16_t ax = 0;
-    asm volatile("int $0x16" : "+a"(ax)::"memory", "cc");
+    asm volatile(INT16 : "+a"(ax)::INT_CLOBBERS, "ecx", "edx");
     return ax;
 }

@@ -9,11 +9,13 @@ bool file_open(const char* name) { return dos_open(name, 2, &resident.current_ha
 
 bool file_create(const char* name) { return dos_create(name, &resident.current_handle); }
 
-void file_close() {
+// DOS writes the directory entry, the FAT and the last sector at Close, so
+// a file just written is only complete when this succeeds.
+bool file_close() {
     uint16_t h = resident.current_handle;
-    if (!h) return;
+    if (!h) return true;
     resident.current_handle = 0;
-    dos_close(h);
+    return dos_close(h);
 }
 
 // Nothing asked or nothing open fails without DOS; nothing moved fails.

@@ -5,6 +5,6 @@
 
 bool file_open(const char* name);
 bool file_create(const char* name);
-void file_close();
+bool file_close();  // false when DOS refused the Close
 bool file_read(uint16_t count, uint16_t seg, uint16_t off, uint16_t* moved);
 bool file_write(uint16_t count, uint16_t seg, uint16_t off, uint16_t* moved);

@@ -34,6 +34,11 @@ AT(candidate, RS_CANDIDATE);
 AT(own_psp, RS_ASM_SIZE);
 #undef AT
 
+// swaprun/breaks.S chains to the start-up handlers through this symbol.
+[[gnu::used]] static void export_startup_vectors() {
+    asm(".globl startup_vectors\n\t.set startup_vectors, resident+%c0" ::"i"(offsetof(ResidentState, startup_vectors)));
+}
+
 constinit ResidentState resident = {
     .candidate = "QRLUTL.EXE",
     .utility_name = "QRLUTL.EXE",

@@ -84,6 +84,10 @@ struct ResidentState {
     // private stack, and the utility's end returns through it.
     uint32_t launcher_dos_stack;
     uint32_t host_dos_stack;
+    FarPointer host_dta;
+    // Allocation strategy and UMB link before the guest (DOS 5+), FFFFh
+    // where DOS has none.
+    uint16_t memory_mode[2];
 
     // Swap store.
     uint32_t remaining;

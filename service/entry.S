@@ -14,7 +14,10 @@ service_entry:
 .Lpass:
     ljmp *R(RS_PREV_INT16)
 
-1:  testb $1, R(RS_BUSY)
+    /* A caller that chains with interrupts enabled must not get two
+       requests past the busy test. */
+1:  cli
+    testb $1, R(RS_BUSY)
     jnz .Lpass
     /* The caller's registers into ResidentState, then the private stack. */
     movl %eax, R(RS_REG_EAX)

@@ -14,9 +14,11 @@ file_filter:
 pass:
     ljmp *R(RS_PREV_INT21)
 
-    /* Interrupts stay masked as the INT left them: the filter stack is
-       used by one call at a time. */
-1:  movw %ss, R(RS_FILTER_SS)
+    /* Masked here, not only by an INT: a hook of the guest's may chain
+       with interrupts enabled, and the filter stack takes one call at a
+       time. */
+1:  cli
+    movw %ss, R(RS_FILTER_SS)
     movl %esp, R(RS_FILTER_ESP)
     pushw %cs
     popw %ss

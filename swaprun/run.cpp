@@ -36,20 +36,65 @@ static bool read_host(uint16_t s) {
     return accepted;
 }
 
+extern "C" char break_handler[], critical_handler[];
+
+// The vectors the launcher started with, but with its own Ctrl-Break and
+// critical-error handlers: until the host's PSP is current again nothing
+// may end the launcher's process. Interrupts are masked.
+static void load_startup_vectors() {
+    vectors_load(resident.startup_vectors);
+    uint16_t cs = code_segment();
+    vector_set(0x23, FarPointer{NEAR(break_handler), cs});
+    vector_set(0x24, FarPointer{NEAR(critical_handler), cs});
+}
+
+// Get (AL 0, 2) or set (AL 1, 3) the allocation strategy and the UMB
+// link, so a guest that changed them (last fit, linked UMBs) cannot move
+// the block. Link first on the way back: a strategy may name UMBs.
+static void memory_mode(bool set) {
+    for (uint8_t i = 2; i--;) {
+        uint16_t v = resident.memory_mode[i];
+        if (!set) resident.memory_mode[i] = 0xFFFF;
+        if (!set || v != 0xFFFF) dos_memory_mode((uint8_t)(2 * i + set), set ? &v : &resident.memory_mode[i]);
+    }
+}
+
+// First fit may offer a free block below the host's, such as its freed
+// environment: each one offered is held, cut to end just below the host's
+// memory control block, until the host's own segment comes; then they are
+// freed again. The held blocks are chained through their first word.
+static void allocate_block() {
+    uint16_t held = 0, seg;
+    for (;;) {
+        if (!dos_allocate(resident.block_size, &seg)) fatal_stop();
+        if (seg >= resident.block_seg) break;
+        dos_resize(seg, (uint16_t)(resident.block_seg - 1 - seg));
+        far_write16(seg, 0, held);
+        held = seg;
+    }
+    while (held) {
+        uint16_t next = far_read16(held, 0);
+        dos_free(held);
+        held = next;
+    }
+    if (seg != resident.block_seg) fatal_stop();
+}
+
 // From the swap-out to the read-back. An early failure leaves the host's
 // block untouched; a block that cannot come back is fatal.
 static void run_guest() {
     if (!swap_out(resident.block_seg, resident.block_size)) return;
     if (!enter_guest_directory()) return;
+    memory_mode(false);
     dos_free(resident.block_seg);
     install_file_filter();
     start_guest();
 
     irq_disable();
-    vectors_load(resident.startup_vectors);
+    load_startup_vectors();
     irq_enable();
-    uint16_t seg;
-    if (!dos_allocate(resident.block_size, &seg) || seg != resident.block_seg) fatal_stop();
+    memory_mode(true);
+    allocate_block();
     // Allocate makes the launcher the owner; the host's exit must free it.
     uint16_t mcb = (uint16_t)(resident.block_seg - 1);
     show_standby(resident.msg.returning);
@@ -66,10 +111,13 @@ void run_swapped() {
 
     irq_disable();
     vectors_save(resident.host_vectors);
-    vectors_load(resident.startup_vectors);
+    load_startup_vectors();
     resident.host_psp = dos_get_psp();
     resident.host_dos_stack = far_read32(resident.host_psp, 0x2E);
     resident.launcher_dos_stack = far_read32(resident.own_psp, 0x2E);
+    // The guest's EXEC moves the DTA; read only now, as every INT 21h
+    // call writes its caller's stack into the current PSP:2Eh.
+    resident.host_dta = dos_get_dta();
     dos_set_psp(resident.own_psp);
     irq_enable();
 
@@ -80,13 +128,15 @@ void run_swapped() {
         run_guest();
     }
 
+    // Still the launcher's calls, under its own handlers.
     irq_disable();
-    dos_set_psp(resident.host_psp);
-    far_write32(resident.own_psp, 0x2E, resident.launcher_dos_stack);
     if (swap_mode() != SwapMode::HardDisk) {
         dos_select_disk((uint8_t)(resident.return_drive - 'A'));
         dos_disk_reset();
     }
+    dos_set_psp(resident.host_psp);
+    dos_set_dta(resident.host_dta);
+    far_write32(resident.own_psp, 0x2E, resident.launcher_dos_stack);
     far_write32(resident.host_psp, 0x2E, resident.host_dos_stack);
     vectors_load(resident.host_vectors);
 }

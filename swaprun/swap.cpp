@@ -37,14 +37,15 @@ static bool select_swap_drive() {
         part_left -= n;
         position += kPieceParas;
     }
-    file_close();
-    return ok;
+    // A written part is only on the disk once its Close has succeeded.
+    bool closed = file_close();
+    return ok && (closed || !writing);
 }
 
-// Writing: one try, the caller reports. Reading: until the part opens and
-// its check matches; a floppy that is not the right one (no file, or
-// another image under the name) is asked for again, a hard disk cannot get
-// better.
+// Writing: one try, the caller reports. Reading: until the part opens,
+// reads and its check matches; a floppy that fails any of these (no file,
+// a bad sector, another image under the name) is asked for again, a hard
+// disk cannot get better.
 static bool move_part(uint8_t part, const char* name, uint32_t count) {
     uint16_t start = position;
     uint32_t* check = &resident.part_sum[part];
@@ -56,8 +57,7 @@ static bool move_part(uint8_t part, const char* name, uint32_t count) {
                 *check = part_check;
                 return ok;
             }
-            if (!ok) fatal_stop();
-            if (part_check == *check) return true;
+            if (ok && part_check == *check) return true;
             position = start;
         } else if (writing) {
             return false;

@@ -174,7 +174,9 @@ std::string describe(const Call& c) {
 // (measured: the guest then runs as the child of the freed host block and
 // crashes, or the host resumes with the launcher's PSP). Every other call
 // of the run is a point.
-bool can_fail(const std::string& fn) { return fn != "50" && fn != "51"; }
+// Get DTA and Set DTA have no error return either, and one that does not
+// happen leaves the host a DTA it did not set, which nothing could notice.
+bool can_fail(const std::string& fn) { return fn != "50" && fn != "51" && fn != "1A" && fn != "2F"; }
 
 std::vector<Point> points_of(const std::vector<Call>& run) {
     std::vector<Point> points;
@@ -322,7 +324,7 @@ TEST_P(FaultMatrix, EveryCallOfARunFailedInTurn) {
     for (auto& t : pool) t.join();
 
     int intact = 0, fatal = 0;
-    bool freed = false, allocated = false;
+    bool freed = false, allocated = false, written = false;
     for (size_t i = 0; i < points.size(); ++i) {
         const Point& p = points[i];
         const Result& r = results[i];
@@ -336,10 +338,15 @@ TEST_P(FaultMatrix, EveryCallOfARunFailedInTurn) {
         freed = freed || p.call.fn == "49";
         if (!freed && r.outcome != Outcome::Defect)
             EXPECT_EQ(r.outcome, Outcome::Intact) << p.what << " comes before the block is freed";
-        if (allocated && p.call.fn == "3F") EXPECT_EQ(r.outcome, Outcome::Fatal) << p.what;
-        // A create or write that fails is reported; so is a guest that
-        // does not start.
-        if (p.call.fn == "3C" || p.call.fn == "40") EXPECT_EQ(r.note, "write-error") << p.what;
+        // On a floppy the disk is asked for again and read anew (the disks
+        // stay in place here, so that comes back intact).
+        if (allocated && p.call.fn == "3F")
+            EXPECT_EQ(r.outcome, m.mode == Mode::HardDisk ? Outcome::Fatal : Outcome::Intact) << p.what;
+        // A create, write or the Close after them that fails is reported;
+        // so is a guest that does not start.
+        written = written || p.call.fn == "40";
+        bool write_close = p.call.fn == "3E" && written && !freed;
+        if (p.call.fn == "3C" || p.call.fn == "40" || write_close) EXPECT_EQ(r.note, "write-error") << p.what;
         if (p.call.fn == "4B") EXPECT_EQ(r.note, "start-error") << p.what;
         allocated = allocated || p.call.fn == "48";
     }

@@ -590,10 +590,47 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"second floppy write fails", "KEYS 1C0D 1C0D 1C0D\r\nFAIL 40 11 0005\r\n", "F=40 P=6000",
                   kFirst + kSecond + kErrorReport, "FAILED", true},
         FaultCase{"read fails", "KEYS 1E61\r\nFAIL 3F 2 0005\r\n", "P=1800", kFatal, "OK", true},
-        FaultCase{"floppy read fails", "KEYS 1C0D 1E61\r\nFAIL 3F 1 001F\r\n", "F=10 P=1800", kFirst + kFatal,
-                  "OK", true},
+        FaultCase{"close after the write fails", "KEYS 1C0D\r\nFAIL 3E 1 0006\r\n", "P=1800", kErrorReport,
+                  "FAILED", false},
+        FaultCase{"floppy close after the write fails", "KEYS 1C0D 1C0D\r\nFAIL 3E 1 0006\r\n", "F=10 P=1800",
+                  kFirst + kErrorReport, "FAILED", false},
         FaultCase{"hard disk open fails", "KEYS 1E61\r\nFAIL 3D 1 0002\r\n", "P=1800", kFatal, "OK", false}),
     name_of<FaultCase>);
+
+// M12: on a floppy a Read that fails at the read-back (a bad sector, the
+// user's Fail at "Data error") is a disk to ask for again, like one whose
+// file does not open; the part is then read from its start.
+struct FloppyReadCase {
+    const char* what;
+    const char* config;
+    const char* args;
+    std::string screen;
+};
+
+class FloppyReadFails : public ::testing::TestWithParam<FloppyReadCase> {};
+
+TEST_P(FloppyReadFails, BringsThatPartsPromptAgainAndReadsItWhole) {
+    const FloppyReadCase& c = GetParam();
+    Swap s;
+    s.helper(c.config);
+    s.drive(c.args);
+    s.dump();
+    s.run();
+    EXPECT_EQ(s.messages(), c.screen);
+    EXPECT_EQ(s.get("IN"), "DONE");
+    EXPECT_EQ(s.get("BYTES"), "EQUAL");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Injected, FloppyReadFails,
+    ::testing::Values(FloppyReadCase{"two drives first piece", "KEYS 1C0D 1C0D\r\nFAIL 3F 1 001F\r\n",
+                                     "F=10 P=1800", kFirst + kFirst},
+                      FloppyReadCase{"two drives last piece", "KEYS 1C0D 1C0D\r\nFAIL 3F 3 001F\r\n",
+                                     "F=10 P=6000", kFirst + kFirst},
+                      FloppyReadCase{"single drive second part",
+                                     "KEYS 1C0D 1C0D 1C0D 1C0D 1C0D\r\nFAIL 3F 11 001F\r\n", "F=40 P=6000",
+                                     kFirst + kSecond + kFirst + kSecond + kSecond}),
+    name_of<FloppyReadCase>);
 
 TEST(HardDisk, OldSwapFileIsEmptyWhenTheFirstWriteFails) {
     Swap s;

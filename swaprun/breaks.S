@@ -1,0 +1,49 @@
+/* INT 23h and INT 24h while a run has the start-up vectors in place. A
+   Ctrl-Break or an Abort there must not end the launcher's process: the
+   host's memory would be lost with it. The launcher's own DOS calls are
+   told from the guest's by the CS of the interrupted INT 21h call, which
+   DOS leaves on the stack under the frame of either interrupt. No DOS
+   call is made here. */
+    .code16
+    .text
+
+/* Entry: SP+6 the interrupted call's IP, SP+8 its CS. A break in one of
+   ours is ignored (DOS makes the call again); anyone else's goes to the
+   handler the launcher started with. */
+    .globl break_handler
+break_handler:
+    pushw %bp
+    movw %sp, %bp
+    pushw %ax
+    movw %cs, %ax
+    cmpw %ax, 10(%bp)
+    popw %ax
+    popw %bp
+    je 1f
+    ljmp *%cs:startup_vectors+0x23*4
+1:  iretw
+
+/* Entry: AH what DOS allows, SP+26 the interrupted call's CS. The handler
+   the launcher started with asks the user; an Abort for one of ours
+   becomes Fail, or Retry where DOS allows no Fail (DOS 3.0). */
+    .globl critical_handler
+critical_handler:
+    pushw %ax
+    pushfw
+    lcallw *%cs:startup_vectors+0x24*4
+    pushw %bp
+    movw %sp, %bp
+    cmpb $2, %al
+    jne 9f
+    pushw %bx
+    movw %cs, %bx
+    cmpw %bx, 30(%bp)
+    popw %bx
+    jne 9f
+    movb $3, %al
+    testb $0x08, 3(%bp)
+    jnz 9f
+    movb $1, %al
+9:  popw %bp
+    addw $2, %sp
+    iretw

@@ -8,7 +8,8 @@
 //   GUEST_DO       words: VEC (sets 60h and F1h to C3C3:00nn and leaves
 //                  them), SHORT / REPLACE (cuts the hard-disk swap file to
 //                  16 bytes / overwrites its first 256 bytes), TSR (ends
-//                  with 31h, keeping its block)
+//                  with 31h, keeping its block), LINKUMB / LASTFIT (links
+//                  the UMBs / sets last-fit allocation, and leaves it so)
 //   GUEST_STATION  the two characters of the swap file's station code
 #include "console/cpu.h"
 #include "testbed/guest/out.h"
@@ -86,6 +87,40 @@ static void file_list(const char* p) {
     }
 }
 
+// 21h/58h: AL = 0 get strategy, 1 set it, 2 get the UMB link, 3 set it.
+static bool memory_call(uint8_t al, uint16_t bx, uint16_t* ax_out) {
+    bool cf;
+    uint16_t ax = (uint16_t)(0x5800 | al);
+    asm volatile("int $0x21" : "=@ccc"(cf), "+a"(ax), "+b"(bx) : : "memory");
+    *ax_out = ax;
+    return !cf;
+}
+
+// "ALLOC=0000 UMB=00": the strategy and the UMB link as this guest finds
+// them (what an earlier guest left, or the launcher put back).
+static void log_memory_state(const char* tag) {
+    uint16_t ax;
+    out(tag);
+    out("ALLOC=");
+    if (!memory_call(0, 0, &ax)) out("ERR");
+    out_hex(ax, 4);
+    out(" UMB=");
+    if (!memory_call(2, 0, &ax)) out("ERR");
+    out_hex(ax, 2);
+    out_nl();
+}
+
+// A guest that leaves the allocator in another state: "LINKUMB CF=0
+// AX=xxxx" with what DOS returned.
+static void set_memory(const char* word, uint8_t al, uint16_t bx) {
+    uint16_t ax;
+    bool ok = memory_call(al, bx, &ax);
+    out(word);
+    out(ok ? " CF=0 AX=" : " CF=1 AX=");
+    out_hex(ax, 4);
+    out_nl();
+}
+
 static void change_vectors() {
     log_vector("VEC 60=", 0x60);
     log_vector(" F1=", 0xF1);
@@ -152,11 +187,18 @@ extern "C" uint8_t tb_main(uint16_t psp) {
     log_vector("INT21=", 0x21);
     log_vector(" INT16=", 0x16);
     out_nl();
+    out("ENV=");
+    out_hex(far_read16(psp, 0x2C), 4);
+    out_nl();
+    log_memory_state("");
 
     if (tb_getenv("GUEST_FILES", buf, sizeof buf)) file_list(buf);
 
     static char todo[64];
     if (!tb_getenv("GUEST_DO", todo, sizeof todo)) todo[0] = 0;
+    if (has_word(todo, "LINKUMB")) set_memory("LINKUMB", 3, 1);
+    if (has_word(todo, "LASTFIT")) set_memory("LASTFIT", 1, 2);
+    if (has_word(todo, "LINKUMB") || has_word(todo, "LASTFIT")) log_memory_state("LEAVES ");
     if (has_word(todo, "VEC")) change_vectors();
     if (has_word(todo, "SHORT")) spoil_swap_file(true);
     if (has_word(todo, "REPLACE")) spoil_swap_file(false);

@@ -1,7 +1,8 @@
 /* The host's own entry points: its ScreenService, the INT 16h call with
    every register loaded and caught, and two do-nothing handlers it hooks.
    The ScreenService runs on whatever stack it is called on and makes no
-   DOS call; it touches memory through CS only. */
+   DOS call (but for one HOST_SPOIL bit); it touches memory through CS
+   only. */
 #include "testbed/host/record.h"
     .code16
     .text
@@ -60,7 +61,8 @@ svc_body:
     lretw
 
 /* For the test of the host's own checks: the redraw damages what
-   svc_spoil names (1 SI, 2 a pattern byte, 4 INT 60h, 8 an image byte). */
+   svc_spoil names (1 SI, 2 a pattern byte, 4 INT 60h, 8 an image byte,
+   10h the DTA, moved to CS:spoil_target: the only DOS call it makes). */
 spoil:
     pushw %ds
     pushw %ax
@@ -80,6 +82,15 @@ spoil:
 1:  testb $8, %cs:svc_spoil
     jz 1f
     xorb $1, %cs:spoil_target
+1:  testb $0x10, %cs:svc_spoil
+    jz 1f
+    pushw %dx
+    movw %cs, %ax
+    movw %ax, %ds
+    movw $spoil_target, %dx
+    movb $0x1A, %ah
+    int $0x21
+    popw %dx
 1:  popw %ax
     popw %ds
     ret

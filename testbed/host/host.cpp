@@ -46,9 +46,14 @@ constexpr uint16_t kFlagsIn = 0x0A87;
 constexpr uint16_t kFlagsMask = 0x0FD5;
 // Where the settings record R sits in the global data G.
 constexpr uint16_t kRecord = 0x0300;
+// Whether a DTA that comes back moved counts in the verdict when HOST_DTA
+// does not say.
+constexpr bool kDtaCheck = false;
 
 // The host's global data G, a paragraph-aligned area of the image.
 alignas(16) uint8_t gdata[0x320];
+// The DTA the host sets before each run: its own, not PSP:80h.
+alignas(16) uint8_t dta_area[0x80];
 
 struct Settings {
     uint8_t flags = 0x80;
@@ -64,6 +69,8 @@ struct Settings {
     bool soak = false;
     uint16_t soak_spoil = 0;  // after this run, leak a block, a handle, a vector
     uint8_t enters = 0;       // ENTER keys put in the BIOS buffer before each run
+    bool dta_check = kDtaCheck;
+    bool free_env = false;
 } cfg;
 
 // HOST_MODES: HostFlags (and ENTER keys) for run 1, 2, ... in turn.
@@ -116,6 +123,8 @@ void read_settings() {
     cfg.soak_spoil = (uint16_t)(env("HOST_SOAKSPOIL") ? tb_parse_dec(buf) : 0);
     cfg.enters = (uint8_t)(env("HOST_ENTERS") ? tb_parse_dec(buf) : 0);
     if (cfg.enters > 15) cfg.enters = 15;  // what the BIOS buffer holds
+    if (env("HOST_DTA")) cfg.dta_check = buf[0] == 'C' || buf[0] == 'c';  // CHECK or LOG
+    cfg.free_env = env("HOST_FREEENV");
 }
 
 // "80,90:1,C0:3": flags in hex, then ENTER keys in decimal (HOST_ENTERS
@@ -267,6 +276,20 @@ bool current_dir(uint8_t drive, char* out) {
     uint16_t ax = 0x4700;
     asm volatile("int $0x21" : "=@ccc"(cf), "+a"(ax) : "d"(drive), "S"(out) : "memory");
     return !cf;
+}
+
+// 21h/1Ah with DS = S, and 21h/2Fh.
+void set_dta(uint16_t off) {
+    uint16_t ax = 0x1A00;
+    asm volatile("int $0x21" : "+a"(ax) : "d"(off) : "memory", "cc");
+}
+FarPointer get_dta() {
+    uint16_t ax = 0x2F00, bx, es;
+    asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w1\n\tpopw %%es"
+                 : "+a"(ax), "=r"(es), "=b"(bx)
+                 :
+                 : "memory", "cc");
+    return FarPointer{bx, es};
 }
 
 void log_drives(const char* tag) {
@@ -599,6 +622,49 @@ void soak_spoil() {
     irq_restore(f);
 }
 
+// ------------------------------------------------ the freed environment
+uint16_t env_mcb;  // its MCB, 0 while the host keeps it
+
+// " MCB=mmmm OWNER=oooo SIZE=ssss NEXT=nnnn", NEXT being where the MCB
+// after it would be.
+void put_mcb(uint16_t m) {
+    uint16_t size = far_read16(m, 3);
+    put(" MCB=");
+    hex4(m);
+    put(" OWNER=");
+    hex4(far_read16(m, 1));
+    put(" SIZE=");
+    hex4(size);
+    put(" NEXT=");
+    hex4((uint16_t)(m + size + 1));
+}
+
+// Whether m is an MCB of the chain, not stale bytes inside a larger block.
+bool in_chain(uint16_t m) {
+    uint16_t at = first_mcb();
+    for (uint16_t n = 0; n < 0x1000; ++n) {
+        if (at == m) return true;
+        if (far_read8(at, 0) != 'M') return false;
+        at = (uint16_t)(at + far_read16(at, 3) + 1);
+    }
+    return false;
+}
+
+// The common way to save memory, so that a free block lies just below the
+// host's. PSP:2Ch keeps the segment, as most programs that do this leave
+// it: DOS goes by the MCB chain, not by 2Ch, and a launcher has no business
+// with the host's environment. No setting is read after this.
+void free_environment() {
+    uint16_t env = far_read16(psp, 0x2C);
+    bool ok = dos_free(env);
+    put("FREEENV=");
+    put(ok ? "OK SEG=" : "FAIL SEG=");
+    hex4(env);
+    put_mcb((uint16_t)(env - 1));
+    nl();
+    if (ok) env_mcb = (uint16_t)(env - 1);
+}
+
 // ENTER keys into the BIOS buffer, for the prompts of a run.
 void stuff_enters(uint8_t n) {
     for (uint8_t i = 0; i < n; ++i) {
@@ -634,6 +700,11 @@ bool run_once(uint16_t n) {
         nl();
     }
     log_drives("BEFORE_");
+    set_dta(NEAR(dta_area));
+    FarPointer dta_before = get_dta();
+    put("BEFORE_DTA=");
+    pointer(dta_before);
+    nl();
     close_log();
     if (cfg.soak && n == 1) capture(soak_base);
     stuff_enters(enters);
@@ -646,6 +717,7 @@ bool run_once(uint16_t n) {
     image_before = image_sum();
     uint32_t psp_before = psp_sum();
     int16_call();
+    FarPointer dta_after = get_dta();
     image_after = image_sum();
     // before the log is opened again: its handle is not the run's
     if (cfg.soak) capture(soak_now);
@@ -732,6 +804,25 @@ bool run_once(uint16_t n) {
     nl();
     if (owner != psp) append(at, "OWNER ");
     if (size != cfg.paras) append(at, "SIZE ");
+    bool dta_same = dta_after.off == dta_before.off && dta_after.seg == dta_before.seg;
+    put("DTA=");
+    pointer(dta_after);
+    put(dta_same ? " SAME" : " CHANGED");
+    nl();
+    if (!dta_same && cfg.dta_check) append(at, "DTA ");
+    if (env_mcb) {
+        put("ENVBLOCK=");
+        put(!in_chain(env_mcb) ? "GONE" : far_read16(env_mcb, 1) ? "USED" : "FREE");
+        put_mcb(env_mcb);
+        nl();
+    }
+    uint16_t block = far_read16(S, 0x001E);
+    put("HOSTBLOCK=");
+    put(block == psp ? "SAME SEG=" : "MOVED SEG=");
+    hex4(block);
+    put_mcb((uint16_t)(block - 1));
+    put(in_chain((uint16_t)(block - 1)) ? " CHAIN" : " NOCHAIN");
+    nl();
     if (enters || left) {
         put("KEYSLEFT=");
         dec(left);
@@ -815,6 +906,8 @@ extern "C" uint8_t tb_main(uint16_t own_psp) {
     hex2(far_read8(G, 0x01FB));
     put(" REPLY=");
     hex2(cfg.reply);
+    put(" DTA=");
+    pointer(FarPointer{NEAR(dta_area), S});
     nl();
 
     // What a host does first: is the service there, and in which mode?
@@ -825,9 +918,10 @@ extern "C" uint8_t tb_main(uint16_t own_psp) {
     nl();
     if (env("HOST_CHECK")) service_checks(buf);
     if (env("HOST_CALLS")) plain_calls(buf);
+    if (env("HOST_MODES")) read_modes(buf);
+    if (cfg.free_env) free_environment();
     close_log();
 
-    if (env("HOST_MODES")) read_modes(buf);
     bool intact = true;
     for (uint16_t n = 1; n <= cfg.runs; ++n) intact = run_once(n) && intact;
     if (cfg.soak && tb_log_open(log_name)) {

@@ -714,4 +714,126 @@ TEST_P(AcceptedStation, RunsUnderItsName) {
 INSTANTIATE_TEST_SUITE_P(Codes, AcceptedStation, ::testing::ValuesIn(kAccepted),
                          [](const auto& info) { return std::string(info.param.what); });
 
+// ------------------------------------------------ the host's own settings
+
+// No \3D\3DSYS: the run fails at the swap-out, before the block is freed or
+// the guest starts, so only the host itself can move its DTA or take the
+// free block below it.
+void write_error_run(Scenario& s) {
+    s.make_dir("3D");
+    s.guest_at("3D");
+    s.keys("KEYS 1C0D");
+}
+
+std::string hex4(unsigned v) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%04X", v & 0xFFFF);
+    return b;
+}
+
+// The word after "key=" in text.
+std::string word(const std::string& text, const std::string& key) {
+    auto at = text.find(key + "=");
+    if (at == std::string::npos) return "";
+    at += key.size() + 1;
+    return text.substr(at, text.find(' ', at) - at);
+}
+
+struct DtaCase {
+    const char* name;
+    const char* setting;  // HOST_DTA
+    const char* spoil;    // HOST_SPOIL: 10h makes the redraw move the DTA
+    std::string verdict;
+};
+const DtaCase kDtas[] = {
+    {"CheckedAndKept", "CHECK", "0", kIntact},
+    {"CheckedAndMoved", "CHECK", "10", "HOST CHANGED: DTA\r\n"},
+    {"LoggedAndMoved", "LOG", "10", kIntact},
+};
+
+void PrintTo(const DtaCase& c, std::ostream* os) { *os << c.name; }
+
+class HostDta : public ::testing::TestWithParam<DtaCase> {};
+
+// The host's DTA lies in its own image, is in effect at the call and is
+// read back after it; only HOST_DTA=CHECK makes a moved one a failure.
+TEST_P(HostDta, SetInTheImageBeforeTheRunAndComparedAfterIt) {
+    const DtaCase& c = GetParam();
+    Scenario s;
+    write_error_run(s);
+    s.host("DTA", c.setting);
+    s.host("SPOIL", c.spoil);
+    s.launch();
+    auto log = s.log();
+    auto head = calls(log, "HOST S=");
+    ASSERT_EQ(head.size(), 1u) << log;
+    std::string own = word(head[0], "DTA");
+    ASSERT_EQ(own.size(), 9u) << head[0];
+    EXPECT_EQ(own.substr(0, 5), word(head[0], "S") + ":") << "in the host's image";
+    EXPECT_NE(own, hex4(std::stoul(word(head[0], "PSP"), nullptr, 16)) + ":0080");
+    EXPECT_EQ(field(log, "BEFORE_DTA"), own) << log;
+    auto after = field(log, "DTA");
+    bool moved = std::string(c.spoil) == "10";
+    if (moved) {
+        EXPECT_EQ(after.substr(0, 5), own.substr(0, 5)) << after;
+        EXPECT_NE(after.substr(0, 9), own) << after;
+        EXPECT_EQ(after.substr(9), " CHANGED");
+    } else {
+        EXPECT_EQ(after, own + " SAME");
+    }
+    EXPECT_EQ(s.out(), kRunning + kErrorWriting + kReturn + c.verdict) << log;
+    EXPECT_EQ(field(log, "ENVBLOCK"), "") << "the environment is kept";
+}
+INSTANTIATE_TEST_SUITE_P(Settings, HostDta, ::testing::ValuesIn(kDtas),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// HOST_FREEENV: the environment is freed before the first run and is the
+// free block just below the host's; after a run the host finds it still
+// free and its own block, a block of the chain, where it was.
+TEST(HostFreeEnv, FreeBlockJustBelowTheHostsOwn) {
+    Scenario s;
+    write_error_run(s);
+    s.host("FREEENV", "1");
+    s.host("PARAS", "1000");
+    s.launch();
+    auto log = s.log();
+    auto head = calls(log, "HOST S=");
+    ASSERT_EQ(head.size(), 1u) << log;
+    unsigned psp = std::stoul(word(head[0], "PSP"), nullptr, 16);
+    auto freed = field(log, "FREEENV");
+    ASSERT_EQ(freed.substr(0, 3), "OK ") << log;
+    EXPECT_EQ(hex4(std::stoul(word(freed, "SEG"), nullptr, 16) - 1), word(freed, "MCB")) << freed;
+    EXPECT_EQ(word(freed, "OWNER"), "0000") << freed;
+    EXPECT_EQ(word(freed, "NEXT"), hex4(psp - 1)) << "just below the host's MCB: " << freed;
+    EXPECT_EQ(field(log, "ENVBLOCK"), "FREE" + freed.substr(freed.find(" MCB="))) << log;
+    EXPECT_EQ(field(log, "HOSTBLOCK"), "SAME SEG=" + hex4(psp) + " MCB=" + hex4(psp - 1) + " OWNER=" + hex4(psp) +
+                                           " SIZE=1000 NEXT=" + hex4(psp + 0x1000) + " CHAIN")
+        << log;
+    EXPECT_EQ(s.out(), kRunning + kErrorWriting + kReturn + kIntact) << log;
+}
+
+// The test guest's memory words, on their own: one guest links the UMBs and
+// sets last fit and leaves both so; the next finds them, and its
+// environment, allocated last fit, lies above its program block.
+TEST(TestGuest, LeavesTheAllocatorLastFitWithTheUmbsLinked) {
+    Dosbox s;
+    s.put(dos_program("C3.VKT"), "3D\\C3.VKT");
+    s.put(dos_program("GSTART.EXE"), "GSTART.EXE");  // DOS runs a .VKT only by EXEC
+    s.cmd("set GUEST_DO=LINKUMB LASTFIT");
+    s.cmd("C:\\GSTART.EXE");
+    s.cmd("set GUEST_DO=");
+    s.cmd("C:\\GSTART.EXE");
+    s.run();
+    auto log = s.read("GUEST.LOG");
+    EXPECT_EQ(field(log, "ALLOC", 0), "0000 UMB=00") << log;
+    EXPECT_EQ(calls(log, "LINKUMB CF=0").size(), 1u) << log;
+    EXPECT_EQ(calls(log, "LASTFIT CF=0").size(), 1u);
+    EXPECT_EQ(calls(log, "LEAVES ALLOC=0002 UMB=01").size(), 1u);
+    EXPECT_EQ(field(log, "ALLOC", 1), "0002 UMB=01");
+    std::string second = field(log, "PARENT", 1);
+    ASSERT_EQ(second.size(), 13u) << log;
+    EXPECT_GT(std::stoul(field(log, "ENV", 1), nullptr, 16), std::stoul(second.substr(9), nullptr, 16)) << log;
+    EXPECT_EQ(calls(log, "EXIT").size(), 2u);
+}
+
 }  // namespace

@@ -119,12 +119,13 @@ inline bool dos_resize(uint16_t seg, uint16_t paras) {
     return !cf;
 }
 // 21h/58h: AL = 0 get / 1 set the allocation strategy, 2 get / 3 set the
-// UMB link state (DOS 5 and later). BX in for a set, AX out for a get.
+// UMB link state (DOS 5 and later). BX in for a set, AL out for a get
+// (every strategy fits a byte; AH is not set by a link-state get).
 inline bool dos_memory_mode(uint8_t al, uint16_t* value) {
     bool cf;
     uint16_t ax = 0x5800 | al, bx = *value;
     asm volatile(INT21 : "=@ccc"(cf), "+a"(ax), "+b"(bx)::INT_CLOBBERS, "ecx", "edx");
-    if (!cf) *value = ax;
+    if (!cf) *value = (uint8_t)ax;
     return !cf;
 }
 [[noreturn]] inline void dos_terminate(uint8_t code) {

@@ -47,8 +47,8 @@ constexpr uint16_t kFlagsMask = 0x0FD5;
 // Where the settings record R sits in the global data G.
 constexpr uint16_t kRecord = 0x0300;
 // Whether a DTA that comes back moved counts in the verdict when HOST_DTA
-// does not say.
-constexpr bool kDtaCheck = false;
+// does not say: the launcher gives it back.
+constexpr bool kDtaCheck = true;
 
 // The host's global data G, a paragraph-aligned area of the image.
 alignas(16) uint8_t gdata[0x320];

@@ -836,4 +836,73 @@ TEST(TestGuest, LeavesTheAllocatorLastFitWithTheUmbsLinked) {
     EXPECT_EQ(calls(log, "EXIT").size(), 2u);
 }
 
+// --------------------------------------------------------- real PCs' memory
+
+// A host that freed its environment leaves a free block just below its
+// own: Allocate offers that first. The block must still come back at its
+// own segment, the lower block free again; in every mode.
+class FreedEnvironment : public ::testing::TestWithParam<Mode> {};
+
+TEST_P(FreedEnvironment, BlockComesBackAtItsSegmentAndTheLowerBlockIsFreeAgain) {
+    Scenario s;
+    s.layout(GetParam());
+    s.keys(GetParam() == Mode::HardDisk ? "KEYS" : GetParam() == Mode::TwoDrive ? "KEYS 1C0D" : "KEYS 1C0D 1C0D 1C0D");
+    s.host("FREEENV", "1");
+    s.host("PARAS", "1000");
+    s.launch();
+    auto log = s.log();
+    auto head = calls(log, "HOST S=");
+    ASSERT_EQ(head.size(), 1u) << log;
+    unsigned psp = std::stoul(word(head[0], "PSP"), nullptr, 16);
+    auto freed = field(log, "FREEENV");
+    ASSERT_EQ(word(freed, "NEXT"), hex4(psp - 1)) << "the free block lies just below: " << log;
+    EXPECT_TRUE(has_line(log, "HOST INTACT")) << s.out() << log;
+    EXPECT_EQ(field(log, "ENVBLOCK"), "FREE" + freed.substr(freed.find(" MCB="))) << log;
+    EXPECT_EQ(field(log, "HOSTBLOCK"), "SAME SEG=" + hex4(psp) + " MCB=" + hex4(psp - 1) + " OWNER=" + hex4(psp) +
+                                           " SIZE=1000 NEXT=" + hex4(psp + 0x1000) + " CHAIN")
+        << log;
+    EXPECT_EQ(calls(s.guest(), "EXIT").size(), 1u) << "the guest ran";
+    s.expect_keys_not_used_up();
+    EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
+}
+INSTANTIATE_TEST_SUITE_P(Modes, FreedEnvironment,
+                         ::testing::Values(Mode::HardDisk, Mode::TwoDrive, Mode::SingleDrive),
+                         [](const auto& info) {
+                             return info.param == Mode::HardDisk ? "HardDisk"
+                                    : info.param == Mode::TwoDrive ? "TwoDrive"
+                                                                   : "SingleDrive";
+                         });
+
+// A guest that leaves last fit or linked UMBs behind: the host's block is
+// allocated under the strategy it had, so it comes back where it was, and
+// the host finds the allocator as it left it. Two runs: the second guest
+// must find the state of before the first.
+struct AllocatorCase {
+    const char* name;
+    const char* guest_does;
+};
+const AllocatorCase kAllocators[] = {{"LastFit", "LASTFIT"}, {"LinkedUmbs", "LINKUMB"}, {"Both", "LINKUMB LASTFIT"}};
+void PrintTo(const AllocatorCase& c, std::ostream* os) { *os << c.name; }
+
+class GuestLeavesAllocator : public ::testing::TestWithParam<AllocatorCase> {};
+
+TEST_P(GuestLeavesAllocator, BlockComesBackWhereItWasAndTheStateAsBefore) {
+    Scenario s;
+    s.layout(Mode::HardDisk);
+    s.keys("KEYS");
+    s.env("GUEST_DO", GetParam().guest_does);
+    s.host("RUNS", "2");
+    s.host("PARAS", "1000");
+    s.launch();
+    auto log = s.log(), g = s.guest();
+    EXPECT_EQ(s.out(), kRunning + kReturning + kIntact + kRunning + kReturning + kIntact) << log << g;
+    EXPECT_EQ(all(log, "BLOCK"), (std::vector<std::string>{"OK", "OK"})) << log;
+    EXPECT_EQ(field(g, "ALLOC", 0), "0000 UMB=00") << g;
+    EXPECT_EQ(field(g, "ALLOC", 1), "0000 UMB=00") << "put back before the host's block was taken\n" << g;
+    EXPECT_EQ(calls(g, "LEAVES").size(), 2u) << g;
+    EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
+}
+INSTANTIATE_TEST_SUITE_P(Guests, GuestLeavesAllocator, ::testing::ValuesIn(kAllocators),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -1,11 +1,14 @@
-/* TBHELP's program entry and its two interrupt entries.
+/* TBHELP's program entry and its interrupt entries.
    An entry that does more than pass a call on switches to the helper's own
    stack for C++ and keeps no C++ frame while a call it passes on is in
    DOS, so the calls of a child during a pending EXEC, or a call that comes
    back into the helper, take the same road. A call whose result is logged
    goes on with the caller's own interrupt frame, its return address
    replaced by after_entry (the real one waits in a slot): nothing is put
-   below the caller's stack pointer, and DOS sees the caller's SS:SP. */
+   below the caller's stack pointer, and DOS sees the caller's SS:SP.
+   The critical errors and Ctrl-Breaks it raises are issued on the caller's
+   stack with busy clear, as DOS issues them, so the handler under test may
+   call DOS (and the helper) itself. */
 #include "testbed/helper/layout.h"
     .code16
     .section .text.entry,"ax"
@@ -45,22 +48,118 @@ int21_entry:
     jmp enter_helper
 9:  ljmp *%cs:h_prev_int21
 
+/* A BIOS call passed on. With CLOBBER, one of the target (its CS in the
+   frame) is made with a far call, so its result passes bios_return. */
+.macro BIOS_PASS prev
+    cmpw $0, %cs:h_clob_cs
+    je 8f
+    pushw %bp
+    movw %sp, %bp
+    pushw %ax
+    movw 4(%bp), %ax
+    cmpw %cs:h_clob_cs, %ax
+    popw %ax
+    popw %bp
+    jne 8f
+    pushfw
+    lcallw *%cs:\prev
+    jmp bios_return
+8:  ljmp *%cs:\prev
+.endm
+
 /* INT 16h: with a key script, functions 00h 01h 10h 11h are answered here. */
     .globl int16_entry
 int16_entry:
     cli
     cmpb $0, %cs:h_keys_on
-    je 9f
+    je 1f
     testb $0xee, %ah
-    jnz 9f
+    jnz 1f
     cmpb $0, %cs:h_busy
-    jne 9f
+    jne 1f
     cmpb $0, %cs:h_muted
-    jne 9f
+    jne 1f
     movb $1, %cs:h_busy
     movl $key_service, %cs:handler
     jmp enter_helper
-9:  ljmp *%cs:h_prev_int16
+1:  BIOS_PASS h_prev_int16
+
+    .globl int10_entry
+int10_entry:
+    BIOS_PASS h_prev_int10
+
+/* The caller gets the flags the BIOS returned, its own IF and TF, and
+   garbage where a careless TSR would leave it. */
+bios_return:
+    pushw %bp
+    movw %sp, %bp
+    pushfw
+    pushw %ax
+    movw -2(%bp), %ax
+    andw $0xfcff, %ax
+    andw $0x0300, 6(%bp)
+    orw %ax, 6(%bp)
+    popw %ax
+    popfw
+    popw %bp
+    call wide_garbage
+    iretw
+
+/* Garbage in the upper halves and in FS and GS; the low halves stay. */
+wide_garbage:
+    roll $16, %eax
+    movw $TBH_CLOB_HI, %ax
+    roll $16, %eax
+    roll $16, %ebx
+    movw $TBH_CLOB_HI+1, %bx
+    roll $16, %ebx
+    roll $16, %ecx
+    movw $TBH_CLOB_HI+2, %cx
+    roll $16, %ecx
+    roll $16, %edx
+    movw $TBH_CLOB_HI+3, %dx
+    roll $16, %edx
+    roll $16, %esi
+    movw $TBH_CLOB_HI+4, %si
+    roll $16, %esi
+    roll $16, %edi
+    movw $TBH_CLOB_HI+5, %di
+    roll $16, %edi
+    roll $16, %ebp
+    movw $TBH_CLOB_HI+6, %bp
+    roll $16, %ebp
+    pushw %ax
+    movw $TBH_CLOB_FS, %ax
+    movw %ax, %fs
+    movw $TBH_CLOB_GS, %ax
+    movw %ax, %gs
+    popw %ax
+    ret
+
+/* The helper's own INT 24h and INT 23h handlers, the ones in the vector
+   table from load on. Entered while the helper is busy (never seen), they
+   answer Fail / abort unlogged. */
+    .globl int24_entry
+int24_entry:
+    cli
+    cmpb $0, %cs:h_busy
+    jne 1f
+    movb $1, %cs:h_busy
+    movl $crit_service, %cs:handler
+    jmp enter_helper
+1:  movb $3, %al
+    iretw
+
+    .globl int23_entry
+int23_entry:
+    cli
+    cmpb $0, %cs:h_busy
+    jne 1f
+    movb $1, %cs:h_busy
+    movl $break_service, %cs:handler
+    jmp enter_helper
+1:  stc
+    lretw
 
 /* Interrupts masked, busy set, the registers those of the caller (or of
    DOS, on the way back from a chained call). */
@@ -94,10 +193,75 @@ enter_helper:
     je 1f
     cmpb $ACT_DOS2, %cs:act
     je clobber
+    cmpb $ACT_CRIT, %cs:act
+    je raise24
+    cmpb $ACT_BREAK, %cs:act
+    je raise23
+    cmpb $ACT_RETF_CF, %cs:act
+    je retf_cf
     movb $0, %cs:h_busy
     ljmp *%cs:h_prev_int21
 1:  movb $0, %cs:h_busy
     iretw
+retf_cf:
+    movb $0, %cs:h_busy
+    stc
+    lretw
+
+/* A critical error, as DOS raises it: below the caller's INT 21h frame its
+   AX BX CX DX SI DI BP DS ES, AH the error's bits, AL the drive, DI the
+   error, BP:SI a device header. The answer in AL goes to crit_after with
+   the caller's registers back. */
+raise24:
+    pushw %es
+    pushw %ds
+    pushw %bp
+    pushw %di
+    pushw %si
+    pushw %dx
+    pushw %cx
+    pushw %bx
+    pushw %ax
+    movw %cs:h_crit_ax, %ax
+    movw %cs:h_crit_di, %di
+    movw $crit_device, %si
+    movw %cs, %bp
+    movb $0, %cs:h_busy
+    sti
+    int $0x24
+    cli
+    movb %al, %cs:h_crit_answer
+    popw %ax
+    popw %bx
+    popw %cx
+    popw %dx
+    popw %si
+    popw %di
+    popw %bp
+    popw %ds
+    popw %es
+    movb $1, %cs:h_busy
+    movl $crit_after, %cs:handler
+    jmp enter_helper
+
+/* Ctrl-Break, as DOS raises it: the caller's registers and SS:SP, its
+   INT 21h frame right above. A handler that returns far leaves SP 2 lower
+   than IRET would; its carry then says abort. */
+raise23:
+    movw %sp, %cs:h_brk_sp
+    movb $0, %cs:h_busy
+    sti
+    int $0x23
+    cli
+    setc %cs:h_brk_cf
+    movb $0, %cs:h_brk_retf
+    cmpw %cs:h_brk_sp, %sp
+    je 1f
+    movb $1, %cs:h_brk_retf
+    addw $2, %sp
+1:  movb $1, %cs:h_busy
+    movl $break_after, %cs:handler
+    jmp enter_helper
 
 /* DOS returns here from a call int21_before passed on; SS:SP is the
    caller's again, just above its old frame. */
@@ -140,6 +304,16 @@ prev21_jump:
     pushfw
     lcallw *%cs:h_prev_int21
 
+/* The block device the critical errors are told to come from. */
+device_stub:
+    lretw
+
     .data
 handler: .long 0
 act:     .byte 0
+crit_device:
+    .long 0xffffffff
+    .word 0x0000
+    .word device_stub, device_stub
+    .byte 1
+    .ascii "TBHELP\0"

@@ -17,10 +17,15 @@ struct Regs {
     uint16_t ds, es, fs, gs;
 };
 
-enum : uint8_t { RuleFail, RuleShort };
+// FAIL and SHORTWRITE count every call of fn; CRITERR and BREAK only the
+// target's.
+enum : uint8_t { RuleFail, RuleShort, RuleCrit, RuleBreak };
+constexpr uint16_t kAhDefault = 0x100;  // CRITERR without its AH
 struct Rule {
     uint8_t fn, kind;
-    uint16_t nth, value, count;
+    uint16_t nth, value, count;  // value: FAIL's AX, SHORTWRITE's bytes, CRITERR's DI
+    uint16_t ah;                 // CRITERR: AH, or kAhDefault
+    uint8_t times;               // CRITERR: raises in all, Retry answers included
 };
 
 enum : uint8_t { ActRename, ActDelete, ActMove };
@@ -31,8 +36,9 @@ struct Action {
     char from[kActPath], to[kActPath];
 };
 
-enum : uint8_t { FlagKeys = 1, FlagDos2 = 2, FlagNoLog = 4 };
+enum : uint8_t { FlagKeys = 1, FlagDos2 = 2, FlagNoLog = 4, FlagClobber = 8 };
 constexpr uint16_t kMaxKeys = 256, kMaxRules = 16, kMaxActions = 8, kPathMax = 80;
+constexpr uint16_t kMaxAnswers = 16, kTargetMax = 64;
 struct Script {
     uint16_t key_count;
     uint16_t keys[kMaxKeys];
@@ -43,21 +49,28 @@ struct Script {
     Action actions[kMaxActions];
     char dumpto[kPathMax];
     uint8_t log_kb;  // LOGSIZE; 0: the default
+    char target[kTargetMax];  // TARGET, upper case; "" for none
+    uint8_t answer_count;
+    uint8_t answers[kMaxAnswers];  // CRITANSWER
 };
 
-// The log lives behind the image; its size is fixed at install.
+// The log lives in a segment of its own right behind the image, so the
+// image may grow without taking its room; its size is fixed at install.
 constexpr uint16_t kLogDefault = 12288;
+constexpr uint8_t kLogMaxKb = 63;
 // What a config file may hold (it is read into the log's place).
 constexpr uint16_t kConfigMax = 8192;
 
 extern Script script;
-extern char* log_buf;
-extern uint16_t log_size;
+extern uint16_t log_seg, log_size;
 extern "C" {
 extern uint8_t h_keys_on;
-extern FarPointer h_prev_int21, h_prev_int16, h_indos;
+extern FarPointer h_prev_int21, h_prev_int16, h_prev_int10, h_indos;
 void int21_entry();
 void int16_entry();
+void int10_entry();
+void int23_entry();
+void int24_entry();
 // AX, DX to the handler that was on INT 21h before; for calls that do not
 // return (31h, 4Ch), so they never pass the helper's own hook.
 [[noreturn]] void prev21_jump(uint16_t ax, uint16_t dx);

@@ -14,6 +14,15 @@
 #define TBH_SCRATCH_TOP 0x100
 
 /* What the asm does once a C++ handler returns. */
-#define ACT_JUMP 0 /* on to the previous INT 21h handler with the registers */
-#define ACT_IRET 1 /* back to the caller with the registers */
-#define ACT_DOS2 2 /* back to h_dos2_target with every register garbage */
+#define ACT_JUMP 0  /* on to the previous INT 21h handler with the registers */
+#define ACT_IRET 1  /* back to the caller with the registers */
+#define ACT_DOS2 2  /* back to h_dos2_target with every register garbage */
+#define ACT_CRIT 3  /* INT 24h on the caller's stack, then crit_after */
+#define ACT_BREAK 4 /* INT 23h on the caller's stack, then break_after */
+#define ACT_RETF_CF 5 /* far return with the carry set (an INT 23h abort) */
+
+/* CLOBBER's garbage: the upper halves of EAX EBX ECX EDX ESI EDI EBP are
+   TBH_CLOB_HI + 0 .. 6, FS and GS the two segments. */
+#define TBH_CLOB_HI 0xBAD0
+#define TBH_CLOB_FS 0xBAD7
+#define TBH_CLOB_GS 0xBAD8

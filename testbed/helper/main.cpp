@@ -8,6 +8,9 @@
 namespace {
 
 char args[128];
+uint16_t psp_seg;
+// Where the log starts in the segment: the config file is read there.
+char* log_base;
 
 void say(const char* s) {
     uint16_t n = 0;
@@ -105,12 +108,37 @@ bool parse_line(char* s) {
             ru = Rule{0x40, RuleShort, b, c, 0};
         }
         if (!ru.nth) return false;
+    } else if (same(w, "CRITERR") || same(w, "BREAK")) {
+        if (sc.rule_count == kMaxRules || !number(word(&s), 16, &a) || a > 0xFF || !number(word(&s), 10, &b) || !b)
+            return false;
+        Rule& ru = sc.rules[sc.rule_count++];
+        ru = Rule{(uint8_t)a, RuleBreak, b, 0, 0, kAhDefault, 1};
+        if (w[0] == 'C') {
+            ru.kind = RuleCrit;
+            ru.value = 0x02;  // drive not ready
+            char* t = word(&s);
+            if (*t && (!number(t, 16, &ru.ah) || ru.ah > 0xFF)) return false;
+            if (*(t = word(&s)) && !number(t, 16, &ru.value)) return false;
+            if (*(t = word(&s)) && (!number(t, 10, &c) || !c || c > 0xFF)) return false;
+            if (*t) ru.times = (uint8_t)c;
+        }
+    } else if (same(w, "CRITANSWER")) {
+        for (char* t; *(t = word(&s));) {
+            if (!number(t, 16, &a) || a > 0xFF || sc.answer_count == kMaxAnswers) return false;
+            sc.answers[sc.answer_count++] = (uint8_t)a;
+        }
+        return true;
+    } else if (same(w, "TARGET")) {
+        if (sc.target[0] || !path_to(sc.target, kTargetMax, word(&s))) return false;
+        upcase(sc.target);
+    } else if (same(w, "CLOBBER")) {
+        sc.flags |= FlagClobber;
     } else if (same(w, "DOS2")) {
         sc.flags |= FlagDos2;
     } else if (same(w, "NOLOG")) {
         sc.flags |= FlagNoLog;
     } else if (same(w, "LOGSIZE")) {
-        if (!number(word(&s), 10, &a) || !a || NEAR(log_buf) + (uint32_t)a * 1024 > 0xFFF0) return false;
+        if (!number(word(&s), 10, &a) || !a || a > kLogMaxKb) return false;
         sc.log_kb = (uint8_t)a;
     } else if (same(w, "DUMPTO")) {
         if (!path_to(sc.dumpto, kPathMax, word(&s))) return false;
@@ -129,8 +157,16 @@ void say_number(uint16_t v) {
     say(buf + n);
 }
 
-// Reads the file into the log buffer (still empty) and parses it into
-// `script`.
+void bad_line(const char* path, uint16_t line) {
+    say("TBHELP: ");
+    say(path);
+    say(": bad line ");
+    say_number(line);
+    say("\r\n");
+}
+
+// Reads the file into the log's place (still empty) and parses it into
+// `script`. The statements that act on the target need a TARGET line.
 bool load_config(const char* path) {
     memset(&script, 0, sizeof script);
     uint16_t ax = 0x3D00;
@@ -142,25 +178,30 @@ bool load_config(const char* path) {
     }
     uint16_t h = ax;
     ax = 0x3F00;
-    bool ok = dos(&ax, h, kConfigMax - 1, NEAR(log_buf));
+    bool ok = dos(&ax, h, kConfigMax - 1, NEAR(log_base));
     uint16_t n = ok ? ax : 0;
-    log_buf[n] = 0;
+    log_base[n] = 0;
     ax = 0x3E00;
     dos(&ax, h, 0, 0);
-    char* p = log_buf;
+    char* p = log_base;
+    uint16_t targeted = 0;
     for (uint16_t line = 1; *p && *p != 0x1A; ++line) {
         char* l = p;
         while (*p && *p != '\n' && *p != 0x1A) ++p;
         if (*p == '\n') *p++ = 0;
         else *p = 0;
+        uint8_t rules = script.rule_count, flags = script.flags;
         if (!parse_line(l)) {
-            say("TBHELP: ");
-            say(path);
-            say(": bad line ");
-            say_number(line);
-            say("\r\n");
+            bad_line(path, line);
             return false;
         }
+        bool on_target = (script.rule_count > rules && script.rules[rules].kind >= RuleCrit) ||
+                         ((script.flags ^ flags) & FlagClobber);
+        if (on_target && !targeted) targeted = line;
+    }
+    if (targeted && !script.target[0]) {
+        bad_line(path, targeted);
+        return false;
     }
     return ok;
 }
@@ -177,6 +218,14 @@ Reply private_call(uint8_t op, uint16_t dx = 0) {
     return Reply{cx == TBH_REPLY_CX, !cf, ax, bx};
 }
 
+// Ours from the start, also after our own exit: DOS puts back what the
+// PSP holds.
+void own_vector(uint8_t n, uint16_t psp_off, void (*entry)()) {
+    FarPointer p{NEAR(entry), code_segment()};
+    far_write_pointer(0, (uint16_t)(n * 4), p);
+    far_write_pointer(psp_seg, psp_off, p);
+}
+
 [[noreturn]] void install() {
     uint16_t bx, es;
     asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %1\n\tpopw %%es"
@@ -191,11 +240,15 @@ Reply private_call(uint8_t op, uint16_t dx = 0) {
     irq_disable();
     h_prev_int21 = far_read_pointer(0, 0x84);
     h_prev_int16 = far_read_pointer(0, 0x58);
+    h_prev_int10 = far_read_pointer(0, 0x40);
     far_write_pointer(0, 0x84, FarPointer{NEAR(&int21_entry), code_segment()});
     far_write_pointer(0, 0x58, FarPointer{NEAR(&int16_entry), code_segment()});
+    far_write_pointer(0, 0x40, FarPointer{NEAR(&int10_entry), code_segment()});
+    own_vector(0x23, 0x0E, int23_entry);
+    own_vector(0x24, 0x12, int24_entry);
     // PSP, the stack area, the image and the log; the helper's memory
     // starts 10h paragraphs above its PSP.
-    prev21_jump(0x3100, (uint16_t)(0x10 + (NEAR(log_buf) + (uint32_t)log_size + 15) / 16));
+    prev21_jump(0x3100, (uint16_t)(0x10 + (NEAR(log_base) + (uint32_t)log_size + 15) / 16));
 }
 
 uint8_t run(char* p, bool resident) {
@@ -246,10 +299,10 @@ uint8_t run(char* p, bool resident) {
     return 0;
 }
 
-// The whole segment, for the config file and the log.
+// The whole segment for the config file, and room for the largest log.
 bool grow(uint16_t psp) {
     bool cf;
-    uint16_t ax = 0x4A00, bx = 0x1010;
+    uint16_t ax = 0x4A00, bx = (uint16_t)(0x10 + (NEAR(log_base) + kLogMaxKb * 1024u + 15) / 16);
     asm volatile("pushw %%es\n\tmovw %w3, %%es\n\tint $0x21\n\tpopw %%es"
                  : "=@ccc"(cf), "+a"(ax), "+b"(bx)
                  : "r"(psp)
@@ -260,7 +313,9 @@ bool grow(uint16_t psp) {
 }  // namespace
 
 extern "C" uint8_t helper_main(uint16_t psp) {
-    log_buf = (char*)(uintptr_t)((NEAR(image_end) + 15) & ~15u);
+    psp_seg = psp;
+    log_base = (char*)(uintptr_t)((NEAR(image_end) + 15) & ~15u);
+    log_seg = (uint16_t)(code_segment() + NEAR(log_base) / 16);
     uint8_t n = far_read8(psp, 0x80);
     if (n > sizeof args - 1) n = sizeof args - 1;
     far_copy_in(args, psp, 0x81, n);

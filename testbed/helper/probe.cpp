@@ -20,6 +20,19 @@
 //   S           run as the child of a U: overwrite the 16 bytes below the
 //               parent's pending EXEC frame, as a program reusing its stack
 //               while its child runs would                -> "S"
+//   R:path      open for reading with marked registers (kept open)
+//                                                     -> "R AX=0005 CF=0"
+//   H:answers   own INT 24h handler from now on; answers, hex digits, one a
+//               call, the last one again when used up   -> "H"
+//   B:mode      own INT 23h handler: I IRET, C RETF with CF clear, S RETF
+//               with CF set                           -> "B"
+//   X           INT 10h/0Fh, 16h/02h and 21h/19h with marked 32-bit
+//               registers                  -> "X10 LOW=... HIGH=... FS=..."
+// R and W report first what their call raised: for INT 24h the number of
+// calls and the last one's AH AL DI, the attribute of the device header at
+// BP:SI, and which of the frame's words and saved registers are not the
+// caller's; for INT 23h the same for the registers it was entered with.
+//   "24 N=1 AH=38 AL=02 DI=0002 ATTR=0000 WRONG="   "23 N=1 WRONG="
 #include "testbed/helper/helper.h"
 #include "console/cpu.h"
 #include "testbed/lib/tb.h"
@@ -33,6 +46,22 @@ RegSnap probe_before, probe_after;
 extern uint16_t probe_save_ss;
 extern uint32_t probe_save_esp;
 uint8_t probe_unsafe_exec(const char* path, void* params);
+
+// probe_exec.S: calls with marked registers and the handlers they meet.
+extern uint16_t probe_in[7], probe_out[2], probe_flags;
+extern uint8_t probe_carry;
+extern uint32_t probe_wide[9];
+extern uint16_t p24_regs[4], p24_stack[15], p24_count, p24_nanswers;
+extern uint8_t p24_answers[16];
+extern uint16_t p23_regs[9], p23_frame[3], p23_count;
+extern uint8_t p23_mode;
+void probe_call();
+void probe_ret();
+void probe_int24();
+void probe_int23();
+void probe_wide10();
+void probe_wide16();
+void probe_wide21();
 }
 
 namespace {
@@ -93,6 +122,84 @@ void make_tail(uint8_t* tail, const char* rest) {
     }
     tail[0] = (uint8_t)(n + 1);
     tail[2 + n] = '\r';
+}
+
+// The marks in the registers nobody asked for.
+constexpr uint16_t kMarkSi = 0x5152, kMarkDi = 0xD1D2, kMarkBp = 0xB3B4;
+
+void emit_wrong(const char* names, const uint16_t* got, const uint16_t* want, uint8_t n) {
+    emit(" WRONG=");
+    for (uint8_t i = 0; i < n; ++i)
+        if (got[i] != want[i]) {
+            char w[4] = {names[3 * i], names[3 * i + 1], ' ', 0};
+            emit(w);
+        }
+}
+
+// One INT 21h with marked registers, and what it raised on the way.
+bool marked_call(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
+    const uint16_t in[7] = {ax, bx, cx, dx, kMarkSi, kMarkDi, kMarkBp};
+    for (uint8_t i = 0; i < 7; ++i) probe_in[i] = in[i];
+    p24_count = p23_count = 0;
+    probe_call();
+    uint16_t cs = code_segment();
+    static const char regs[] = "AX BX CX DX SI DI BP DS ES IP CS FL ";
+    // the caller's registers and its INT 21h frame, as they should be
+    const uint16_t want[12] = {ax, bx, cx, dx, kMarkSi, kMarkDi, kMarkBp, cs, cs,
+                               NEAR(&probe_ret), cs, probe_flags};
+    if (p24_count) {
+        emit("24 N=");
+        emit_dec(p24_count);
+        emit(" AH=");
+        emit_hex(p24_regs[0] >> 8, 2);
+        emit(" AL=");
+        emit_hex(p24_regs[0] & 0xFF, 2);
+        emit(" DI=");
+        emit_hex(p24_regs[1], 4);
+        emit(" ATTR=");
+        emit_hex(far_read16(p24_regs[3], (uint16_t)(p24_regs[2] + 4)), 4);
+        emit_wrong(regs, p24_stack + 3, want, 12);
+        emit("\r\n");
+    }
+    if (p23_count) {
+        uint16_t got[12];
+        for (uint8_t i = 0; i < 9; ++i) got[i] = p23_regs[i];
+        for (uint8_t i = 0; i < 3; ++i) got[9 + i] = p23_frame[i];
+        emit("23 N=");
+        emit_dec(p23_count);
+        emit_wrong(regs, got, want, 12);
+        emit("\r\n");
+    }
+    return !probe_carry;
+}
+
+void own_handler(uint8_t n, void (*entry)()) {
+    uint16_t ax = (uint16_t)(0x2500 | n);
+    dos(&ax, 0, 0, NEAR(entry));
+}
+
+// The three calls CLOBBER acts on, each with the marked upper halves.
+void wide_calls() {
+    static void (*const calls[])() = {probe_wide10, probe_wide16, probe_wide21};
+    static const uint16_t ax[] = {0x0F00, 0x0200, 0x1900};
+    static const char* const names[] = {"X10", "X16", "X21"};
+    for (uint8_t c = 0; c < 3; ++c) {
+        const uint16_t in[7] = {ax[c], 0xB1B2, 0xC1C2, 0xD3D4, kMarkSi, kMarkDi, kMarkBp};
+        for (uint8_t i = 0; i < 7; ++i) probe_in[i] = in[i];
+        calls[c]();
+        emit(names[c]);
+        emit(" LOW=");
+        for (uint8_t i = 0; i < 7; ++i) emit_hex((uint16_t)probe_wide[i], 4), emit(i < 6 ? " " : "");
+        emit(" HIGH=");
+        for (uint8_t i = 0; i < 7; ++i) emit_hex((uint16_t)(probe_wide[i] >> 16), 4), emit(i < 6 ? " " : "");
+        emit(" FS=");
+        emit_hex((uint16_t)probe_wide[7], 4);
+        emit(" GS=");
+        emit_hex((uint16_t)(probe_wide[7] >> 16), 4);
+        uint16_t cs = code_segment();
+        emit((uint16_t)probe_wide[8] == cs && (uint16_t)(probe_wide[8] >> 16) == cs ? " DS ES KEPT" : " DS ES CHANGED");
+        if (c < 2) emit("\r\n");
+    }
 }
 
 void unsafe_exec(const char* path, const uint8_t* tail) {
@@ -174,17 +281,31 @@ extern "C" uint8_t tb_main(uint16_t) {
             emit("C");
             emit_result(ax, ok);
         } else if (w[0] == 'W') {
-            uint16_t cx = (uint16_t)tb_parse_dec(arg);
-            bool cf;
-            ax = 0x4000;
-            asm volatile("int $0x21"
-                         : "=@ccc"(cf), "+a"(ax), "+c"(cx)
-                         : "b"(handle), "d"(NEAR(fill))
-                         : "memory");
+            ok = marked_call(0x4000, handle, (uint16_t)tb_parse_dec(arg), NEAR(fill));
             emit("W");
-            emit_result(ax, !cf);
+            emit_result(probe_out[0], ok);
             emit(" CX=");
-            emit_hex(cx, 4);
+            emit_hex(probe_out[1], 4);
+        } else if (w[0] == 'R') {
+            ok = marked_call(0x3D00, 0xB1B2, 0xC1C2, NEAR(arg));
+            emit("R");
+            emit_result(probe_out[0], ok);
+        } else if (w[0] == 'H') {
+            uint8_t n = 0;
+            for (; arg[n] && n < sizeof p24_answers; ++n) {
+                char c = (char)(arg[n] | 0x20);
+                p24_answers[n] = (uint8_t)(c <= '9' ? c - '0' : c - 'a' + 10);
+            }
+            if (!n) p24_answers[n++] = 3;
+            p24_nanswers = n;
+            own_handler(0x24, probe_int24);
+            emit("H");
+        } else if (w[0] == 'B') {
+            p23_mode = (uint8_t)arg[0];
+            own_handler(0x23, probe_int23);
+            emit("B");
+        } else if (tb_streq(w, "X")) {
+            wide_calls();
         } else if (w[0] == 'Z') {
             ax = 0x3E00;
             dos(&ax, handle, 0, 0);

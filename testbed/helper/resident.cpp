@@ -1,23 +1,29 @@
-// The resident half of TBHELP: the C++ behind the INT 21h and INT 16h
-// entries. Runs on the helper's stack with busy set, so its own DOS calls
-// pass the hook untouched.
+// The resident half of TBHELP: the C++ behind the INT 21h, INT 16h,
+// INT 23h and INT 24h entries. Runs on the helper's stack with busy set, so
+// its own DOS calls pass the hook untouched.
 #include "console/cpu.h"
 #include "testbed/helper/helper.h"
 
 extern "C" {
 uint8_t h_busy, h_muted, h_keys_on;
 uint16_t h_caller_ss, h_caller_sp, h_dos2_flags;
-FarPointer h_prev_int21, h_prev_int16, h_indos, h_dos2_target;
+FarPointer h_prev_int21, h_prev_int16, h_prev_int10, h_indos, h_dos2_target;
+// The target's CS while CLOBBER is on, else 0 (the BIOS entries test it).
+uint16_t h_clob_cs;
+// The critical error to raise (AH:AL, DI) and the answer; the Ctrl-Break's
+// SP and how its handler came back.
+uint16_t h_crit_ax, h_crit_di, h_brk_sp;
+uint8_t h_crit_answer, h_brk_cf, h_brk_retf;
 void after_entry();
 }
 Script script;
-char* log_buf;
-uint16_t log_size;
+uint16_t log_seg, log_size;
 
 namespace {
 
 constexpr uint16_t kCarry = 0x0001, kZero = 0x0040;
-constexpr uint16_t kTagShort = 0x100;
+// A slot's tag: the function, and what to do when it comes back.
+constexpr uint16_t kTagShort = 0x100, kTagClobber = 0x200, kTagTargetExec = 0x400;
 constexpr uint8_t kSlots = 16;
 
 // A call in DOS whose result is to come: where its frame is, where it
@@ -44,8 +50,19 @@ bool exec_dropped;
 uint16_t key_pos, reads, exhausted_polls, delay_from;
 bool delay_armed;
 
+// The target: its CS once learnt; armed between its EXEC and the first call
+// after it.
+uint16_t target_cs;
+bool target_armed;
+// A raised INT 23h/24h handler runs: its calls raise nothing.
+bool raising;
+// The next call is one whose Ctrl-Break was raised already.
+bool resumed;
+uint8_t brk_fn, crit_fn, crit_times, answer_pos;
+uint16_t crit_seq;
+
 void put_char(char c) {
-    if (line_on && log_len < log_size) log_buf[log_len++] = c;
+    if (line_on && log_len < log_size) far_write8(log_seg, log_len++, (uint8_t)c);
 }
 void put(const char* s) {
     while (*s) put_char(*s++);
@@ -72,8 +89,8 @@ void put_result(uint16_t ax, uint16_t flags) {
 // A line left open waits for its call's result; any other line closes it.
 void close_open() {
     if (open_seq) {
-        log_buf[log_len++] = '\r';
-        log_buf[log_len++] = '\n';
+        far_write16(log_seg, log_len, 0x0A0D);
+        log_len += 2;
         open_seq = 0;
     }
 }
@@ -127,8 +144,13 @@ uint16_t dump_to(const char* path) {
         put_dec(dropped);
         line_end();
     }
+    bool cf;
     ax = 0x4000;
-    if (!dos(&ax, h, log_len, NEAR(log_buf))) err = ax;
+    asm volatile("pushw %%ds\n\tmovw %%si, %%ds\n\tint $0x21\n\tpopw %%ds"
+                 : "=@ccc"(cf), "+a"(ax)
+                 : "b"(h), "c"(log_len), "d"(0), "S"(log_seg)
+                 : "memory");
+    if (cf) err = ax;
     else if (ax != log_len) err = 0x27;
     log_len = keep;
     open_seq = was_open;
@@ -265,8 +287,10 @@ void log_request(const Regs* r, uint8_t ah) {
 // attaches: it is not part of the scenario, nor is its result.
 void forget_own_exec() {
     if (exec_dropped) --dropped, exec_dropped = false;
-    const char* l = log_buf + open_start;
-    if (open_seq && l[0] == '2' && l[1] == '1' && l[2] == ' ' && l[3] == '4' && l[4] == 'B') {
+    static const char kExec[] = "21 4B";
+    bool exec = open_seq;
+    for (uint8_t i = 0; i < 5; ++i) exec = exec && far_read8(log_seg, (uint16_t)(open_start + i)) == kExec[i];
+    if (exec) {
         log_len = open_start;
         suppress_seq = open_seq;
         open_seq = 0;
@@ -310,12 +334,113 @@ uint8_t dos2_return(uint16_t flags) {
     return ACT_DOS2;
 }
 
+uint16_t caller_cs() { return far_read16(h_caller_ss, (uint16_t)(h_caller_sp + 2)); }
+
+void set_target(uint16_t cs) {
+    target_cs = cs;
+    h_clob_cs = (script.flags & FlagClobber) ? cs : 0;
+}
+
+char upper(uint8_t c) { return (char)(c >= 'a' && c <= 'z' ? c - 32 : c); }
+
+// An EXEC of the target: the program's name ends in TARGET's, right after
+// a path separator or nothing.
+bool target_exec(const Regs* r) {
+    const char* t = script.target;
+    if (!*t) return false;
+    uint16_t off = low16(r->edx), n = 0, tn = 0;
+    while (n < 128 && far_read8(r->ds, (uint16_t)(off + n))) ++n;
+    while (t[tn]) ++tn;
+    if (n < tn) return false;
+    uint16_t at = (uint16_t)(off + n - tn);
+    for (uint16_t i = 0; i < tn; ++i)
+        if (upper(far_read8(r->ds, (uint16_t)(at + i))) != t[i]) return false;
+    if (n == tn) return true;
+    char c = (char)far_read8(r->ds, (uint16_t)(at - 1));
+    return c == '\\' || c == '/' || c == ':';
+}
+
+// The drive a critical error of this call is on: the path's, else the
+// current one.
+uint8_t call_drive(const Regs* r, uint8_t ah) {
+    if (named(ah)) {
+        uint16_t off = low16(ah == 0x6C ? r->esi : r->edx);
+        if (far_read8(r->ds, (uint16_t)(off + 1)) == ':')
+            return (uint8_t)(upper(far_read8(r->ds, off)) - 'A');
+    }
+    uint16_t ax = 0x1900;
+    dos(&ax, 0, 0, 0);
+    return (uint8_t)ax;
+}
+
+// Functions whose critical errors DOS reports as writes (AH bit 0).
+bool writes(uint8_t ah) {
+    static const uint8_t kWrites[] = {0x13, 0x15, 0x16, 0x17, 0x22, 0x28, 0x39, 0x3A,
+                                      0x3C, 0x40, 0x41, 0x56, 0x5B, 0x68, 0x6A};
+    for (uint8_t f : kWrites)
+        if (f == ah) return true;
+    return false;
+}
+
+uint8_t raise_crit() {
+    line_begin();
+    put("CRIT ");
+    put_hex(crit_fn, 2);
+    put(" AH=");
+    put_hex(h_crit_ax >> 8, 2);
+    put(" AL=");
+    put_hex((uint8_t)h_crit_ax, 2);
+    put(" DI=");
+    put_hex(h_crit_di, 4);
+    line_end();
+    raising = true;
+    return ACT_CRIT;
+}
+
+// On to DOS. A call that comes back does so through after_entry, its real
+// return address kept in a slot with its log line (the one being written,
+// else seq).
+uint8_t pass_on(Regs* r, uint16_t seq, bool shorting = false, uint16_t short_bytes = 0) {
+    uint16_t ax = low16(r->eax), cx = low16(r->ecx);
+    uint8_t ah = (uint8_t)(ax >> 8);
+    uint16_t tag = (uint16_t)(ah | (shorting ? kTagShort : 0));
+    if (ax == 0x4B00 && target_exec(r)) target_armed = true, tag |= kTagTargetExec;
+    // No result for calls that do not come back, nor for Load without
+    // Execute: DOS makes its return address the child's terminate address,
+    // which must not lead into the helper. Calls nest, so the slots are a
+    // stack; a full one (never seen) just loses the result.
+    if (ah == 0x00 || ah == 0x31 || ah == 0x4C || ax == 0x4B01 || slot_count == kSlots) {
+        if (line_on) line_end();
+        return ACT_JUMP;
+    }
+    if (h_clob_cs && caller_cs() == h_clob_cs) tag |= kTagClobber;
+    if (line_on) {
+        line_hold();
+        seq = cur_seq;
+    }
+    slots[slot_count++] = Slot{h_caller_ss, h_caller_sp, far_read_pointer(h_caller_ss, h_caller_sp), seq, tag, cx};
+    if (shorting && cx > short_bytes) set_low16(&r->ecx, short_bytes);
+    far_write_pointer(h_caller_ss, h_caller_sp, FarPointer{NEAR(&after_entry), code_segment()});
+    return ACT_JUMP;
+}
+
+// What a careless TSR leaves of the 32-bit registers.
+void clobber(Regs* r) {
+    uint32_t* const wide[] = {&r->eax, &r->ebx, &r->ecx, &r->edx, &r->esi, &r->edi, &r->ebp};
+    for (uint8_t i = 0; i < 7; ++i) *wide[i] = (uint32_t)(TBH_CLOB_HI + i) << 16 | (uint16_t)*wide[i];
+    r->fs = TBH_CLOB_FS;
+    r->gs = TBH_CLOB_GS;
+}
+
 }  // namespace
 
 void restart_script() {
     key_pos = reads = exhausted_polls = 0;
     delay_armed = false;
     for (uint8_t i = 0; i < script.rule_count; ++i) script.rules[i].count = 0;
+    answer_pos = 0;
+    target_armed = raising = resumed = false;
+    set_target(0);
 }
 
 void reset_state() {
@@ -331,15 +456,51 @@ extern "C" uint8_t int21_before(Regs* r) {
     if (ah == 0xFB && low16(r->ebx) == TBH_SIG_BX && cx == TBH_SIG_CX)
         return private_call(r, (uint8_t)ax);
 
+    if (target_armed) {
+        target_armed = false;
+        set_target(caller_cs());
+        line_begin();
+        put("TARGET ");
+        put(script.target);
+        put(" CS=");
+        put_hex(target_cs, 4);
+        line_end();
+    }
+    // A raised handler that ends its program never comes back to say so.
+    if (ah == 0x00 || ah == 0x31 || ah == 0x4C) raising = false;
+    bool mine = target_cs && caller_cs() == target_cs && !raising;
+    // Ctrl-Break comes before the call; once its handler lets the call go
+    // on, the call is counted for the other rules (and only for them).
+    bool again = resumed;
+    resumed = false;
+    bool breaking = false;
+    for (uint8_t i = 0; i < script.rule_count && mine && !again; ++i) {
+        Rule& ru = script.rules[i];
+        if (ru.kind == RuleBreak && ru.fn == ah && ++ru.count == ru.nth) breaking = true;
+    }
+    if (breaking) {
+        brk_fn = ah;
+        raising = true;
+        line_begin();
+        put("BREAK ");
+        put_hex(ah, 2);
+        line_end();
+        return ACT_BREAK;
+    }
+
     bool failing = false, shorting = false;
+    const Rule* crit = nullptr;
     uint16_t fail_ax = 0, short_bytes = 0;
     for (uint8_t i = 0; i < script.rule_count; ++i) {
         Rule& ru = script.rules[i];
-        if (ru.fn != ah || ++ru.count != ru.nth) continue;
+        if (ru.fn != ah || ru.kind == RuleBreak || (ru.kind == RuleCrit && !mine)) continue;
+        if (++ru.count != ru.nth) continue;
         if (ru.kind == RuleFail) failing = true, fail_ax = ru.value;
-        else shorting = true, short_bytes = ru.value;
+        else if (ru.kind == RuleShort) shorting = true, short_bytes = ru.value;
+        else crit = &ru;
     }
-    shorting = shorting && !failing;
+    if (failing) crit = nullptr;
+    shorting = shorting && !failing && !crit;
 
     bool logging = !(script.flags & FlagNoLog);
     bool logged = logging && line_begin();
@@ -360,29 +521,104 @@ extern "C" uint8_t int21_before(Regs* r) {
         frame_flags(kCarry, 0);
         return ACT_IRET;
     }
-    // No result for calls that do not come back, nor for Load without
-    // Execute: DOS makes its return address the child's terminate address,
-    // which must not lead into the helper.
-    if (ah == 0x00 || ah == 0x31 || ah == 0x4C || ax == 0x4B01) {
+    if (crit) {
+        crit_fn = ah;
+        uint8_t bits = crit->ah != kAhDefault ? (uint8_t)crit->ah : (uint8_t)(0x38 | writes(ah));
+        h_crit_ax = (uint16_t)(bits << 8 | call_drive(r, ah));
+        h_crit_di = crit->value;
+        crit_times = crit->times;
+        crit_seq = 0;
+        if (logged) {
+            line_hold();
+            crit_seq = cur_seq;
+        }
+        return raise_crit();
+    }
+    return pass_on(r, 0, shorting, short_bytes);
+}
+
+// The INT 24h raised for the call came back with AL; DOS 3.1 and later
+// act on it so, an answer the bits do not allow converted first.
+extern "C" uint8_t crit_after(Regs* r) {
+    static const char* const kOutcome[] = {" IGNORE", " RETRY", " ABORT", " FAIL"};
+    raising = false;
+    uint8_t bits = (uint8_t)(h_crit_ax >> 8), al = h_crit_answer;
+    uint8_t act = al > 3 ? 3 : al;
+    if ((act == 0 && !(bits & 0x20)) || (act == 1 && !(bits & 0x10))) act = 3;
+    if (act == 3 && !(bits & 0x08)) act = 2;
+    line_begin();
+    put("CRIT ");
+    put_hex(crit_fn, 2);
+    put(" AL=");
+    put_hex(al, 2);
+    put(kOutcome[act]);
+    if (act == 0 || act == 3) {
+        if (act == 3) set_low16(&r->eax, 0x53);
+        uint16_t cf = act == 3 ? kCarry : 0;
+        put_result(low16(r->eax), cf);
         line_end();
+        frame_flags(cf, kCarry & ~cf);
+        return ACT_IRET;
+    }
+    line_end();
+    if (act == 2) {
+        set_low16(&r->eax, 0x4C02);
         return ACT_JUMP;
     }
-    // Calls nest, so the slots are a stack; a full one (never seen) just
-    // loses the result.
-    if (slot_count == kSlots) {
-        line_end();
+    if (--crit_times) return raise_crit();
+    return pass_on(r, crit_seq);
+}
+
+// The INT 23h raised before the call came back: by IRET, or by RETF with
+// the carry saying abort or go on.
+extern "C" uint8_t break_after(Regs* r) {
+    raising = false;
+    bool abort = h_brk_retf && h_brk_cf;
+    line_begin();
+    put("BREAK ");
+    put_hex(brk_fn, 2);
+    put(!h_brk_retf ? " -> IRET" : abort ? " -> RETF CF=1 ABORT" : " -> RETF CF=0");
+    line_end();
+    if (abort) {
+        set_low16(&r->eax, 0x4C01);
         return ACT_JUMP;
     }
-    Slot& sl = slots[slot_count++];
-    sl = Slot{h_caller_ss, h_caller_sp, far_read_pointer(h_caller_ss, h_caller_sp), 0,
-              (uint16_t)(ah | (shorting ? kTagShort : 0)), cx};
-    if (logged) {
-        line_hold();
-        sl.seq = cur_seq;
+    resumed = true;
+    return int21_before(r);
+}
+
+// The helper's INT 24h handler: the script's answers, the last one again
+// once they are used up, Fail without any.
+extern "C" uint8_t crit_service(Regs* r) {
+    uint8_t n = script.answer_count, answer = 3;
+    if (n) {
+        answer = script.answers[answer_pos];
+        if (answer_pos + 1 < n) ++answer_pos;
     }
-    if (shorting && cx > short_bytes) set_low16(&r->ecx, short_bytes);
-    far_write_pointer(h_caller_ss, h_caller_sp, FarPointer{NEAR(&after_entry), code_segment()});
-    return ACT_JUMP;
+    line_begin();
+    put("24 AH=");
+    put_hex((uint8_t)(r->eax >> 8), 2);
+    put(" AL=");
+    put_hex((uint8_t)r->eax, 2);
+    put(" DI=");
+    put_hex(low16(r->edi), 4);
+    put(" CS=");
+    put_hex(far_read16(h_caller_ss, (uint16_t)(h_caller_sp + 26)), 4);
+    put(" -> AL=");
+    put_hex(answer, 2);
+    line_end();
+    r->eax = (r->eax & ~0xFFu) | answer;
+    return ACT_IRET;
+}
+
+// The helper's INT 23h handler: DOS's default for a program, abort.
+extern "C" uint8_t break_service(Regs*) {
+    line_begin();
+    put("23 CS=");
+    put_hex(far_read16(h_caller_ss, (uint16_t)(h_caller_sp + 8)), 4);
+    put(" -> RETF CF=1");
+    line_end();
+    return ACT_RETF_CF;
 }
 
 // SS:SP is the caller's with DOS's flags pushed where its frame's flags
@@ -427,6 +663,12 @@ extern "C" uint8_t int21_after(Regs* r) {
         }
         line_end();
     }
+    // The target's program has ended with its EXEC.
+    if (tag & kTagTargetExec) {
+        target_armed = false;
+        set_target(0);
+    }
+    if (tag & kTagClobber) clobber(r);
     if (ah == 0x4B && (script.flags & FlagDos2)) return dos2_return(flags);
     return ACT_IRET;
 }

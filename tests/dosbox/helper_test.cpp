@@ -1,7 +1,9 @@
 // The resident test helper on the real binaries: scripted keys, actions at
 // key reads, injected failures and short writes, the log of what reaches
-// DOS, DOS 2.x register loss after EXEC, and the end of a run that has no
-// keys left. HPROBE.EXE reports what a program sees.
+// DOS, DOS 2.x register loss after EXEC, the end of a run that has no keys
+// left, and what DOS and TSRs do to one target program on a real PC:
+// critical errors, Ctrl-Break, clobbered upper register halves. HPROBE.EXE
+// reports what a program sees.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -309,9 +311,10 @@ TEST(HelperLog, FullLogCountsWhatItDropped) {
     EXPECT_EQ(log[1].substr(0, 5), "21 4A");
 }
 
+// The largest log: it reaches past the 64 KB of the helper's segment.
 TEST(HelperLog, LogsizeMakesRoom) {
     Helper s;
-    s.load("LOGSIZE 32\r\n");
+    s.load("LOGSIZE 63\r\n");
     s.probe("D:400");
     s.dump();
     s.run();
@@ -404,6 +407,220 @@ TEST(HelperDos2, OffItPassesOnWhatDosReturns) {
     // DOSBox hands back the child's FS and CX; the helper adds nothing.
     EXPECT_EQ(s.out("BARE.TXT"), (Lines{"D", "U CF=0 CHANGED=FS CX ", "END"}));
     EXPECT_EQ(s.out(), s.out("BARE.TXT"));
+}
+
+// What DOS and TSRs do on a real PC, on the calls of the target: HPROBE.EXE
+// is the target, OTHER.EXE (the same program) is not.
+struct Target : Helper {
+    Target() {
+        put(dos_program("HPROBE.EXE"), "OTHER.EXE");
+        write("A.TXT", "a");
+    }
+};
+
+// The CS the helper learnt for each run of the target, in order.
+std::vector<std::string> target_cs(const Lines& log) {
+    std::vector<std::string> cs;
+    std::regex re("TARGET HPROBE\\.EXE CS=([0-9A-F]{4})");
+    std::smatch m;
+    for (auto& l : log)
+        if (std::regex_match(l, m, re)) cs.push_back(m[1]);
+    return cs;
+}
+
+struct ModeCase {
+    const char* what;
+    const char* config;  // after "TARGET HPROBE.EXE"
+    const char* probe;
+    int rc;
+    Lines out, log;
+};
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.what; }
+
+class HelperCrit : public ::testing::TestWithParam<ModeCase> {};
+class HelperBreak : public ::testing::TestWithParam<ModeCase> {};
+
+void run_mode(const ModeCase& c) {
+    Target s;
+    s.mount_folder('A', "a");
+    s.write("A:\\X.TXT", "x");
+    s.load(std::string("TARGET HPROBE.EXE\r\n") + c.config);
+    s.probe(c.probe);
+    s.errorlevel_to("RC.TXT");
+    s.dump();
+    s.run();
+    EXPECT_EQ(s.out(), c.out) << c.what;
+    EXPECT_EQ(s.rc("RC.TXT"), c.rc) << c.what;
+    Lines log = s.log();
+    EXPECT_TRUE(in_order(log, c.log)) << c.what;
+    // The helper's own handlers see the target's CS in the caller's frame.
+    auto cs = target_cs(log);
+    ASSERT_EQ(cs.size(), 1u) << c.what;
+    for (auto& l : log)
+        if (l.rfind("24 ", 0) == 0 || l.rfind("23 ", 0) == 0)
+            EXPECT_NE(l.find(" CS=" + cs[0] + " "), std::string::npos) << l;
+}
+
+// A probe's own INT 24h handler checks what DOS puts on its stack: the nine
+// registers of the caller and its INT 21h frame (WRONG= lists what is not
+// the caller's), AH AL DI, and the block-device header at BP:SI.
+TEST_P(HelperCrit, RaisesAsDosAndActsOnTheAnswer) { run_mode(GetParam()); }
+
+const ModeCase kCrit[] = {
+    {"Ignore: success without DOS", "CRITERR 3D 2\r\n", "H:0 R:A.TXT R:A.TXT R:A.TXT", 0,
+     {"H", "R AX=0005 CF=0", "24 N=1 AH=38 AL=02 DI=0002 ATTR=0000 WRONG=", "R AX=3D00 CF=0",
+      "R AX=0006 CF=0"},
+     {"21 3D AL=00 BX=B1B2 CX=C1C2 DX=#### NAME=A.TXT -> AX=0005 CF=0",
+      "21 3D AL=00 BX=B1B2 CX=C1C2 DX=#### NAME=A.TXT", "CRIT 3D AH=38 AL=02 DI=0002",
+      "CRIT 3D AL=00 IGNORE -> AX=3D00 CF=0",
+      "21 3D AL=00 BX=B1B2 CX=C1C2 DX=#### NAME=A.TXT -> AX=0006 CF=0"}},
+    {"Retry: the call goes to DOS", "CRITERR 3D 1\r\n", "H:1 R:A.TXT", 0,
+     {"H", "24 N=1 AH=38 AL=02 DI=0002 ATTR=0000 WRONG=", "R AX=0005 CF=0"},
+     {"CRIT 3D AH=38 AL=02 DI=0002", "CRIT 3D AL=01 RETRY", "   -> AX=0005 CF=0 (21 3D)"}},
+    {"Retry: raised again while times last", "CRITERR 3D 1 38 0002 3\r\n", "H:1 R:A.TXT", 0,
+     {"H", "24 N=3 AH=38 AL=02 DI=0002 ATTR=0000 WRONG=", "R AX=0005 CF=0"},
+     {"CRIT 3D AH=38 AL=02 DI=0002", "CRIT 3D AL=01 RETRY", "CRIT 3D AH=38 AL=02 DI=0002",
+      "CRIT 3D AL=01 RETRY", "CRIT 3D AH=38 AL=02 DI=0002", "CRIT 3D AL=01 RETRY",
+      "   -> AX=0005 CF=0 (21 3D)"}},
+    {"Fail after a Retry, the error and drive of the path", "CRITERR 3D 1 38 0015 3\r\n",
+     "H:13 R:A:\\X.TXT", 0,
+     {"H", "24 N=2 AH=38 AL=00 DI=0015 ATTR=0000 WRONG=", "R AX=0053 CF=1"},
+     {"CRIT 3D AH=38 AL=00 DI=0015", "CRIT 3D AL=01 RETRY", "CRIT 3D AH=38 AL=00 DI=0015",
+      "CRIT 3D AL=03 FAIL -> AX=0053 CF=1"}},
+    {"Abort ends the program with code 2", "CRITERR 3D 1\r\n", "H:2 R:A.TXT", 2, {},
+     {"CRIT 3D AH=38 AL=02 DI=0002", "CRIT 3D AL=02 ABORT", "   -> AX=#### CF=0 (21 4B)"}},
+    {"a write sets AH bit 0", "CRITERR 40 1\r\n", "H:3 C:NEW.TXT W:10", 0,
+     {"H", "C AX=0005 CF=0", "24 N=1 AH=39 AL=02 DI=0002 ATTR=0000 WRONG=", "W AX=0053 CF=1 CX=000A"},
+     {"21 40 AL=00 BX=0005 CX=000A DX=####", "CRIT 40 AH=39 AL=02 DI=0002",
+      "CRIT 40 AL=03 FAIL -> AX=0053 CF=1"}},
+    {"Ignore or Retry not allowed: Fail", "CRITERR 3D 1 18\r\nCRITERR 3D 2 28\r\n",
+     "H:01 R:A.TXT R:A.TXT", 0,
+     {"H", "24 N=1 AH=18 AL=02 DI=0002 ATTR=0000 WRONG=", "R AX=0053 CF=1",
+      "24 N=1 AH=28 AL=02 DI=0002 ATTR=0000 WRONG=", "R AX=0053 CF=1"},
+     {"CRIT 3D AL=00 FAIL -> AX=0053 CF=1", "CRIT 3D AL=01 FAIL -> AX=0053 CF=1"}},
+    {"Fail not allowed (DOS 3.0): Abort", "CRITERR 3D 1 30\r\n", "H:3 R:A.TXT", 2, {},
+     {"CRIT 3D AH=30 AL=02 DI=0002", "CRIT 3D AL=03 ABORT"}},
+    {"Ignore not allowed, nor Fail: Abort", "CRITERR 3D 1 10\r\n", "H:0 R:A.TXT", 2, {},
+     {"CRIT 3D AH=10 AL=02 DI=0002", "CRIT 3D AL=00 ABORT"}},
+    {"the helper's own handler answers from its list", "CRITANSWER 1 3\r\nCRITERR 3D 1 38 0002 3\r\n",
+     "R:A.TXT", 0, {"R AX=0053 CF=1"},
+     {"CRIT 3D AH=38 AL=02 DI=0002", "24 AH=38 AL=02 DI=0002 CS=#### -> AL=01", "CRIT 3D AL=01 RETRY",
+      "CRIT 3D AH=38 AL=02 DI=0002", "24 AH=38 AL=02 DI=0002 CS=#### -> AL=03",
+      "CRIT 3D AL=03 FAIL -> AX=0053 CF=1"}},
+    {"its last answer again once the list is used up", "CRITANSWER 1\r\nCRITERR 3D 1 38 0002 2\r\n",
+     "R:A.TXT", 0, {"R AX=0005 CF=0"},
+     {"24 AH=38 AL=02 DI=0002 CS=#### -> AL=01", "CRIT 3D AL=01 RETRY",
+      "24 AH=38 AL=02 DI=0002 CS=#### -> AL=01", "CRIT 3D AL=01 RETRY", "   -> AX=0005 CF=0 (21 3D)"}},
+    {"without a list it fails the call", "CRITERR 3D 1\r\n", "R:A.TXT", 0, {"R AX=0053 CF=1"},
+     {"24 AH=38 AL=02 DI=0002 CS=#### -> AL=03", "CRIT 3D AL=03 FAIL -> AX=0053 CF=1"}},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, HelperCrit, ::testing::ValuesIn(kCrit),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// Ctrl-Break before the call, on the caller's stack with its registers; a
+// resumed call is counted once (the FAIL takes the third call).
+TEST_P(HelperBreak, RaisesBeforeTheCall) { run_mode(GetParam()); }
+
+const ModeCase kBreak[] = {
+    {"IRET: the call goes on", "BREAK 3D 2\r\nFAIL 3D 3 0005\r\n", "B:I R:A.TXT R:A.TXT R:A.TXT", 0,
+     {"B", "R AX=0005 CF=0", "23 N=1 WRONG=", "R AX=0006 CF=0", "R AX=0005 CF=1"},
+     {"21 3D AL=00 BX=B1B2 CX=C1C2 DX=#### NAME=A.TXT -> AX=0005 CF=0", "BREAK 3D", "BREAK 3D -> IRET",
+      "21 3D AL=00 BX=B1B2 CX=C1C2 DX=#### NAME=A.TXT -> AX=0006 CF=0",
+      "21 3D AL=00 BX=B1B2 CX=C1C2 DX=#### NAME=A.TXT FAIL -> AX=0005 CF=1"}},
+    {"RETF with CF clear: the call goes on", "BREAK 3D 1\r\n", "B:C R:A.TXT", 0,
+     {"B", "23 N=1 WRONG=", "R AX=0005 CF=0"},
+     {"BREAK 3D", "BREAK 3D -> RETF CF=0", "21 3D AL=00 BX=B1B2 CX=C1C2 DX=#### NAME=A.TXT -> AX=0005 CF=0"}},
+    {"RETF with CF set: ends with code 1", "BREAK 3D 1\r\n", "B:S R:A.TXT", 1, {},
+     {"BREAK 3D", "BREAK 3D -> RETF CF=1 ABORT", "   -> AX=#### CF=0 (21 4B)"}},
+    {"the helper's own handler aborts", "BREAK 3D 1\r\n", "R:A.TXT", 1, {},
+     {"BREAK 3D", "23 CS=#### -> RETF CF=1", "BREAK 3D -> RETF CF=1 ABORT"}},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, HelperBreak, ::testing::ValuesIn(kBreak),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// The target is learnt at each EXEC of HPROBE.EXE and forgotten when it
+// ends: OTHER.EXE, loaded where it was, or its parent, is not touched.
+// CRITERR counts the target's calls only, across its runs.
+TEST(HelperTarget, OnlyTheTargetsCallsCount) {
+    Target s;
+    s.load("TARGET HPROBE.EXE\r\nCRITERR 3D 2\r\nCRITERR 3D 4\r\n");
+    s.cmd("HPROBE R:A.TXT > P1.TXT");
+    s.cmd("OTHER R:A.TXT R:A.TXT > P2.TXT");
+    s.cmd("HPROBE R:A.TXT > P3.TXT");
+    s.cmd("OTHER R:A.TXT E:C:\\HPROBE.EXE R:A.TXT R:A.TXT > P4.TXT");
+    s.cmd("OTHER R:A.TXT > P5.TXT");
+    s.dump();
+    s.run();
+    EXPECT_EQ(s.out("P1.TXT"), (Lines{"R AX=0005 CF=0"}));
+    EXPECT_EQ(s.out("P2.TXT"), (Lines{"R AX=0005 CF=0", "R AX=0006 CF=0"}));
+    EXPECT_EQ(s.out("P3.TXT"), (Lines{"R AX=0053 CF=1"}));
+    EXPECT_EQ(s.out("P4.TXT"),
+              (Lines{"R AX=0005 CF=0", "R AX=0006 CF=0", "R AX=0053 CF=1", "E RC=00", "END"}));
+    EXPECT_EQ(s.out("P5.TXT"), (Lines{"R AX=0005 CF=0"}));
+    Lines log = s.log();
+    auto cs = target_cs(log);
+    ASSERT_EQ(cs.size(), 3u);
+    EXPECT_EQ(cs[0], cs[1]) << "both runs from the shell load at one place, as OTHER does";
+    EXPECT_NE(cs[2], cs[0]) << "the child is loaded above its parent";
+    EXPECT_EQ(count_prefix(log, "CRIT 3D AH="), 2u);
+}
+
+// A careless TSR on the target's INT 10h, 16h and 21h calls: the upper
+// halves and FS GS are garbage, the low halves (and DS ES) what the BIOS or
+// DOS returned, the same as for a program that is not the target.
+class HelperClobber : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HelperClobber, SpoilsTheUpperHalvesOfTheTarget) {
+    Target s;
+    s.load(std::string("TARGET HPROBE.EXE\r\nCLOBBER\r\n") + GetParam());
+    s.cmd("HPROBE X > P1.TXT");
+    s.cmd("OTHER X > P2.TXT");
+    s.run();
+    Lines target = s.out("P1.TXT"), other = s.out("P2.TXT");
+    ASSERT_EQ(target.size(), 3u) << s.read("P1.TXT");
+    ASSERT_EQ(other.size(), 3u) << s.read("P2.TXT");
+    std::regex re("(X..) LOW=(.{34}) HIGH=(.{34}) (FS=.... GS=....) DS ES KEPT");
+    for (size_t i = 0; i < 3; ++i) {
+        std::smatch t, o;
+        ASSERT_TRUE(std::regex_match(target[i], t, re)) << target[i];
+        ASSERT_TRUE(std::regex_match(other[i], o, re)) << other[i];
+        EXPECT_EQ(t[1], o[1]);
+        EXPECT_EQ(t[2], o[2]) << t[1] << ": the low halves as returned";
+        EXPECT_EQ(o[2].str().substr(20), "5152 D1D2 B3B4") << "SI DI BP kept";
+        EXPECT_EQ(t[3], "BAD0 BAD1 BAD2 BAD3 BAD4 BAD5 BAD6") << t[1];
+        EXPECT_EQ(t[4], "FS=BAD7 GS=BAD8") << t[1];
+        EXPECT_EQ(o[3], "5A00 5A01 5A02 5A03 5A04 5A05 5A06") << o[1] << ": not the target";
+        EXPECT_EQ(o[4], "FS=5A07 GS=5A08") << o[1];
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Cases, HelperClobber, ::testing::Values("", "KEYS 1E61\r\n"),
+                         [](const auto& info) { return info.index ? "WithKeys" : "WithoutKeys"; });
+
+TEST(HelperTarget, RefusesBadLines) {
+    struct Bad {
+        const char* config;
+        const char* said;
+    };
+    const Bad bad[] = {
+        {"NOLOG\r\nCRITERR 3D 1\r\n", "bad line 2"},  // no TARGET
+        {"TARGET A.EXE\r\nTARGET B.EXE\r\n", "bad line 2"},
+        {"TARGET A.EXE\r\nCRITERR 3D 0\r\n", "bad line 2"},
+        {"TARGET A.EXE\r\nCRITERR 3D 1 100\r\n", "bad line 2"},
+        {"TARGET A.EXE\r\nCRITERR 3D 1 38 0002 0\r\n", "bad line 2"},
+        {"TARGET A.EXE\r\nBREAK 3D 1 38\r\n", "bad line 2"},
+        {"CRITANSWER 1 100\r\n", "bad line 1"},
+        {"CLOBBER\r\nTARGET A.EXE\r\n", "TBHELP installed"},  // last: it stays
+    };
+    Helper s;
+    for (size_t i = 0; i < std::size(bad); ++i) {
+        std::string n = std::to_string(i);
+        s.write("B" + n + ".CFG", bad[i].config);
+        s.cmd("TBHELP B" + n + ".CFG > B" + n + ".OUT");
+    }
+    s.run();
+    for (size_t i = 0; i < std::size(bad); ++i)
+        EXPECT_NE(s.read("B" + std::to_string(i) + ".OUT").find(bad[i].said), std::string::npos)
+            << bad[i].config << s.read("B" + std::to_string(i) + ".OUT");
 }
 
 }  // namespace

@@ -23,22 +23,27 @@ break_handler:
     ljmp *%cs:startup_vectors+0x23*4
 1:  iretw
 
-/* Entry: AH what DOS allows, SP+26 the interrupted call's CS. The handler
-   the launcher started with asks the user; an Abort for one of ours
-   becomes Fail, or Retry where DOS allows no Fail (DOS 3.0). */
+/* Entry: AH what DOS allows, SP+26 the interrupted call's CS. Anyone
+   else's error goes to the handler the launcher started with, the stack
+   as DOS left it. For one of ours that handler is called to ask the user;
+   an Abort becomes Fail, or Retry where DOS allows no Fail (DOS 3.0). */
     .globl critical_handler
 critical_handler:
+    pushw %bp
+    movw %sp, %bp
     pushw %ax
+    movw %cs, %ax
+    cmpw %ax, 28(%bp)
+    popw %ax
+    popw %bp
+    je 1f
+    ljmp *%cs:startup_vectors+0x24*4
+1:  pushw %ax
     pushfw
     lcallw *%cs:startup_vectors+0x24*4
     pushw %bp
     movw %sp, %bp
     cmpb $2, %al
-    jne 9f
-    pushw %bx
-    movw %cs, %bx
-    cmpw %bx, 30(%bp)
-    popw %bx
     jne 9f
     movb $3, %al
     testb $0x08, 3(%bp)

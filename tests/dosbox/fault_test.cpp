@@ -99,7 +99,8 @@ std::string reg(const std::string& line, const std::string& name) {
 // calls are those one level inside its EXEC; the launcher's calls during
 // the INT 16h call are on that level too (the guest's are one deeper).
 // The host closes its log just before the call and, once back, asks for
-// its PSP and opens the log again; the calls in between are the run.
+// its DTA and its PSP and opens the log again; the calls in between are
+// the run.
 std::vector<Call> run_calls(const std::string& log, std::string* trouble) {
     std::vector<Call> run;
     std::map<std::string, int> count;
@@ -137,6 +138,8 @@ std::vector<Call> run_calls(const std::string& log, std::string* trouble) {
     if (!done) *trouble = "no run request between the host's log writes";
     else if (run.empty() || run.back().fn != "51") *trouble = "the host's Get PSP does not follow the run";
     else run.pop_back();
+    // Before its PSP the host reads back its DTA.
+    if (!run.empty() && run.back().fn == "2F") run.pop_back();
     return run;
 }
 
@@ -146,6 +149,7 @@ struct Point {
     std::string what;    // for the table
     std::string err;     // the AX a FAIL gives; empty for a short write
     int short_bytes = 0;
+    std::string mark;    // a raised break or critical error: what the helper logs of it
 };
 
 // Error codes DOS itself gives for each kind of failure. Display, Disk
@@ -214,6 +218,7 @@ std::string inputs(const std::string& request) {
 // The nth call of the function, in the faulted run's log, is the one of the
 // clean run, and the helper did fail (or shorten) it.
 std::string check_injection(const std::string& log, const Point& p) {
+    if (!p.mark.empty()) return log.find(p.mark) == std::string::npos ? "not raised as expected: " + p.mark : "";
     int n = 0;
     for (auto& l : lines(log)) {
         if (l.rfind("21 " + p.call.fn, 0) != 0 || ++n != p.call.nth) continue;
@@ -353,6 +358,138 @@ TEST_P(FaultMatrix, EveryCallOfARunFailedInTurn) {
     std::printf("fault matrix %s: %zu points, %d intact, %d fatal\n", m.name, points.size(), intact, fatal);
 }
 INSTANTIATE_TEST_SUITE_P(Modes, FaultMatrix, ::testing::ValuesIn(kModes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------- Ctrl-Break and critical errors
+
+// The helper counts a target's calls only: the launcher's before the
+// utility starts (its EXEC included), by function, come first.
+std::map<std::string, int> launcher_start_calls(const std::string& log) {
+    std::map<std::string, int> count;
+    bool in = false;
+    for (auto& l : lines(log)) {
+        if (l.rfind("21 ", 0) != 0 || l.size() <= 5) continue;
+        if (l.rfind("21 4B", 0) == 0 && l.find("NAME=LAUNCH.EXE") != std::string::npos) {
+            in = true;
+            continue;
+        }
+        if (!in) continue;
+        ++count[l.substr(3, 2)];
+        if (l.rfind("21 4B", 0) == 0 && l.find("NAME=QRLUTL.EXE") != std::string::npos) break;
+    }
+    return count;
+}
+
+enum class Expect { Clean, AsFailed };
+
+struct RaisedPoint {
+    Point point;
+    Expect expect;
+};
+
+// The calls that touch a disk, where DOS may raise a critical error.
+bool disk_call(const std::string& fn) {
+    static const std::set<std::string> kDisk = {"0D", "3B", "3C", "3D", "3E", "3F", "40", "41", "4B"};
+    return kDisk.count(fn) != 0;
+}
+
+bool write_call(const std::string& fn) { return fn == "3C" || fn == "40" || fn == "41"; }
+
+// A break before every call of the run; at every disk call a critical
+// error answered Abort (which the launcher makes Fail), Fail, Retry, and
+// Abort where DOS allows no Fail (DOS 3.0: the launcher makes it Retry, so
+// the question comes again; the second time the drive is ready).
+std::vector<RaisedPoint> raised_points(const std::vector<Call>& run, std::map<std::string, int> nth) {
+    std::vector<RaisedPoint> points;
+    const std::string target = "TARGET LAUNCH.EXE\r\n";
+    for (auto& c : run) {
+        std::string n = std::to_string(++nth[c.fn]);
+        std::string what = describe(c);
+        points.push_back({{c, target + "BREAK " + c.fn + " " + n + "\r\n", what + " BREAK", "", 0,
+                           "BREAK " + c.fn + " -> IRET"},
+                          Expect::Clean});
+        if (!disk_call(c.fn)) continue;
+        std::string crit = "CRITERR " + c.fn + " " + n;
+        struct Answer {
+            const char* name;
+            const char* answer;
+            std::string extra;  // the CRITERR's ah, di and times
+            std::string mark;
+            Expect expect;
+        };
+        std::string dos30 = write_call(c.fn) ? " 31 0002 2" : " 30 0002 2";
+        for (const Answer& a : {Answer{"ABORT", "2", "", "CRIT " + c.fn + " AL=03 FAIL", Expect::AsFailed},
+                                Answer{"FAIL", "3", "", "CRIT " + c.fn + " AL=03 FAIL", Expect::AsFailed},
+                                Answer{"RETRY", "1", "", "CRIT " + c.fn + " AL=01 RETRY", Expect::Clean},
+                                Answer{"ABORT-DOS3.0", "2", dos30, "CRIT " + c.fn + " AL=01 RETRY\r\nCRIT " + c.fn,
+                                       Expect::Clean}})
+            points.push_back({{c, target + "CRITANSWER " + a.answer + "\r\n" + crit + a.extra + "\r\n",
+                               what + " CRIT " + a.name, "", 0, a.mark},
+                              a.expect});
+    }
+    return points;
+}
+
+class RaisedMatrix : public ::testing::TestWithParam<ModeCase> {};
+
+// A Ctrl-Break or a critical error at any call of a run never ends the
+// launcher's process: a break is ignored, an Abort becomes Fail (or Retry)
+// and the launcher's own rules for a failed call follow: the write error
+// report at the swap-out, the start error report at the guest's load, the
+// prompt again at a floppy read-back, the fatal stop at a hard-disk one.
+TEST_P(RaisedMatrix, BreakAndCriticalErrorAtEveryCallOfARun) {
+    const ModeCase& m = GetParam();
+    const std::string base = std::string("RaisedMatrix.") + m.name;
+    Dosbox clean(base + ".clean");
+    set_up(clean, m, "", m.prompts);
+    clean.run(60);
+    std::string log = clean.read("HELPER.LOG");
+    ASSERT_TRUE(has_line(clean.read("HOST.LOG"), "HOST INTACT")) << clean.read("HOST.LOG");
+    std::string trouble;
+    std::vector<Call> run = run_calls(log, &trouble);
+    ASSERT_EQ(trouble, "") << log;
+    std::map<std::string, int> start = launcher_start_calls(log);
+    ASSERT_EQ(start["4B"], 1) << "the utility's EXEC ends the launcher's start-up\n" << log;
+    std::vector<RaisedPoint> points = raised_points(run, start);
+
+    std::vector<Result> results(points.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    for (unsigned w = 0; w < std::min<size_t>(parallel_runs(), points.size()); ++w)
+        pool.emplace_back([&] {
+            for (size_t i; (i = next++) < points.size();)
+                results[i] = try_point(m, points[i].point, base + "." + std::to_string(i), m.prompts + 3);
+        });
+    for (auto& t : pool) t.join();
+
+    bool freed = false, allocated = false, written = false;
+    int clean_points = 0, failed_points = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const RaisedPoint& rp = points[i];
+        const std::string& fn = rp.point.call.fn;
+        const Result& r = results[i];
+        written = written || fn == "40";
+        Outcome want = Outcome::Intact;
+        std::string note;
+        if (rp.expect == Expect::AsFailed) {
+            if (fn == "3C" || fn == "40" || (fn == "3E" && written && !freed)) note = "write-error";
+            if (fn == "4B") note = "start-error";
+            if (allocated && (fn == "3D" || fn == "3F") && m.mode == Mode::HardDisk) want = Outcome::Fatal,
+                                                                                      note = "fatal";
+        }
+        const char* label = r.outcome == Outcome::Intact ? "intact" : r.outcome == Outcome::Fatal ? "fatal" : "DEFECT";
+        std::printf("  %-3zu %-44s %-7s %s\n", i, rp.point.what.c_str(), label, r.note.c_str());
+        EXPECT_EQ(r.outcome, want) << rp.point.what << ": " << r.note << " (scenario " << base << "." << i << ")";
+        if (r.outcome != Outcome::Defect) EXPECT_EQ(r.note, note) << rp.point.what;
+        (rp.expect == Expect::Clean ? clean_points : failed_points)++;
+        freed = freed || fn == "49";
+        allocated = allocated || fn == "48";
+    }
+    EXPECT_GT(failed_points, 0);
+    std::printf("raised matrix %s: %zu points, %d that must look like a clean run, %d like a failed call\n", m.name,
+                points.size(), clean_points, failed_points);
+}
+INSTANTIATE_TEST_SUITE_P(Modes, RaisedMatrix, ::testing::ValuesIn(kModes),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -55,6 +56,15 @@ enum class Mode { HardDisk, TwoDrive, SingleDrive };
 // and anything the guest prints share one redirected standard output (the
 // children inherit the handle, and with it the file position), so OUT.TXT
 // holds them in the order they were shown.
+// Set for the runs under CLOBBER: every BIOS and DOS call of the launcher
+// comes back with garbage in the upper register halves and FS/GS.
+bool g_clobbered = false;
+
+struct Clobbered {
+    Clobbered() { g_clobbered = true; }
+    ~Clobbered() { g_clobbered = false; }
+};
+
 struct Scenario : Dosbox {
     std::string helper_config;
     bool helper = false;
@@ -99,6 +109,10 @@ struct Scenario : Dosbox {
     }
 
     void launch() {
+        if (g_clobbered) {
+            helper = true;
+            helper_config += "TARGET LAUNCH.EXE\r\nCLOBBER\r\n";
+        }
         if (helper) {
             put(dos_program("TBHELP.EXE"), "TBHELP.EXE");
             write("CFG.TXT", helper_config + "DUMPTO C:\\EXHAUST.LOG\r\n");
@@ -312,8 +326,7 @@ void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
 class CompleteRun : public ::testing::TestWithParam<RunCase> {};
 
-TEST_P(CompleteRun, PromptsInOrderAndTheHostComesBackIntact) {
-    const RunCase& c = GetParam();
+void complete_run(const RunCase& c) {
     Scenario s;
     if (c.mode == Mode::SingleDrive) {
         s.mount_folder('A', "a", true);
@@ -355,7 +368,18 @@ TEST_P(CompleteRun, PromptsInOrderAndTheHostComesBackIntact) {
     for (auto& a : calls(s.dos(), "ACTION")) EXPECT_NE(a.find("CF=0"), std::string::npos) << a;
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
 }
+TEST_P(CompleteRun, PromptsInOrderAndTheHostComesBackIntact) { complete_run(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Modes, CompleteRun, ::testing::ValuesIn(kRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same under a TSR that keeps only the 16-bit halves of what it uses.
+class CompleteRunClobbered : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(CompleteRunClobbered, PromptsInOrderAndTheHostComesBackIntact) {
+    Clobbered on;
+    complete_run(GetParam());
+}
+INSTANTIATE_TEST_SUITE_P(Modes, CompleteRunClobbered, ::testing::ValuesIn(kRuns),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunsInARow, TwoRunsBothComeBackIntact) {
@@ -408,8 +432,7 @@ class FailureComesBack : public ::testing::TestWithParam<FailCase> {};
 
 // Each case takes exactly one ENTER: at its error report, or at the
 // first-disk prompt.
-TEST_P(FailureComesBack, ReportedAndTheHostContinuesUnchanged) {
-    const FailCase& c = GetParam();
+void failure_comes_back(const FailCase& c) {
     Scenario s;
     c.disks(s);
     s.keys("KEYS 1C0D");
@@ -427,7 +450,17 @@ TEST_P(FailureComesBack, ReportedAndTheHostContinuesUnchanged) {
         EXPECT_EQ(s.size_of("A:\\SWAP1___.VKT"), 0x10000) << "the swap file stays";
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
 }
+TEST_P(FailureComesBack, ReportedAndTheHostContinuesUnchanged) { failure_comes_back(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Rows, FailureComesBack, ::testing::ValuesIn(kComeBack),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class FailureComesBackClobbered : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(FailureComesBackClobbered, ReportedAndTheHostContinuesUnchanged) {
+    Clobbered on;
+    failure_comes_back(GetParam());
+}
+INSTANTIATE_TEST_SUITE_P(Rows, FailureComesBackClobbered, ::testing::ValuesIn(kComeBack),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Runs that cannot bring the block back end the launcher with the fatal
@@ -835,6 +868,51 @@ TEST(TestGuest, LeavesTheAllocatorLastFitWithTheUmbsLinked) {
     EXPECT_GT(std::stoul(field(log, "ENV", 1), nullptr, 16), std::stoul(second.substr(9), nullptr, 16)) << log;
     EXPECT_EQ(calls(log, "EXIT").size(), 2u);
 }
+
+// ------------------------------------------- the guest's breaks and errors
+
+// A Ctrl-Break or a critical error in one of the guest's own calls goes to
+// the handler the launcher started with (here the helper's), unchanged: an
+// Abort or a break ends the guest, a Fail reaches it; the run goes on and
+// the host comes back.
+struct GuestRaisedCase {
+    const char* name;
+    const char* config;
+    const char* handler;  // the start-up handler's line, up to its CS
+    const char* outcome;  // the helper's line for what became of the call
+    bool guest_ends;
+};
+const GuestRaisedCase kGuestRaised[] = {
+    {"CriticalErrorAbort", "CRITANSWER 2\r\nCRITERR 3D 1", "24 AH=38 AL=02 DI=0002 CS=", "CRIT 3D AL=02 ABORT", true},
+    {"CriticalErrorFail", "CRITANSWER 3\r\nCRITERR 3D 1", "24 AH=38 AL=02 DI=0002 CS=",
+     "CRIT 3D AL=03 FAIL -> AX=0053 CF=1", false},
+    {"CtrlBreak", "BREAK 3D 1", "23 CS=", "BREAK 3D -> RETF CF=1 ABORT", true},
+};
+void PrintTo(const GuestRaisedCase& c, std::ostream* os) { *os << c.name; }
+
+class GuestRaised : public ::testing::TestWithParam<GuestRaisedCase> {};
+
+TEST_P(GuestRaised, ReachesTheStartupHandlerUnchangedAndTheRunGoesOn) {
+    const GuestRaisedCase& c = GetParam();
+    Scenario s;
+    s.layout(Mode::HardDisk);
+    s.write("3D\\G.DAT", "guest's data");
+    s.env("GUEST_FILES", "O0 C:\\3D\\G.DAT");
+    s.keys("KEYS\r\nTARGET C3.VKT\r\n" + std::string(c.config));
+    s.launch();
+    auto log = s.log(), dos = s.dos();
+    EXPECT_EQ(s.out(), kRunning + kReturning + kIntact) << log << dos;
+    auto target = calls(dos, "TARGET C3.VKT CS=");
+    ASSERT_EQ(target.size(), 1u) << dos;
+    auto handler = calls(dos, c.handler);
+    ASSERT_EQ(handler.size(), 1u) << dos;
+    EXPECT_EQ(handler[0].substr(std::strlen(c.handler), 4), target[0].substr(17, 4)) << "the guest's own call";
+    EXPECT_EQ(calls(dos, c.outcome).size(), 1u) << dos;
+    EXPECT_EQ(calls(s.guest(), "EXIT").size(), c.guest_ends ? 0u : 1u) << s.guest();
+    EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
+}
+INSTANTIATE_TEST_SUITE_P(Rows, GuestRaised, ::testing::ValuesIn(kGuestRaised),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --------------------------------------------------------- real PCs' memory
 

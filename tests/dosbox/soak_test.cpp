@@ -92,6 +92,29 @@ TEST(Soak, TwoHundredRunsLeaveMemoryHandlesAndVectorsAsTheFirst) {
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
 }
 
+// The same under a TSR that keeps only the 16-bit halves of what it uses:
+// every BIOS and DOS call of the launcher comes back with garbage in the
+// upper register halves and FS/GS.
+TEST(Soak, ThirtyRunsUnderARegisterClobberingTsr) {
+    constexpr int kRuns = 30;
+    Soak s;
+    s.put(dos_program("TBHELP.EXE"), "TBHELP.EXE");
+    s.write("CFG.TXT", "NOLOG\r\nTARGET LAUNCH.EXE\r\nCLOBBER\r\n");
+    s.cmd("TBHELP CFG.TXT > NUL");
+    s.env("HOST_RUNS", std::to_string(kRuns));
+    s.env("HOST_MODES", "80,90:1,C0:5");
+    s.env("HOST_PARAS", "5100");
+    s.launch();
+    auto log = s.log();
+    EXPECT_EQ(count(s.read("OUT.TXT"), "HOST INTACT"), (size_t)kRuns) << log.substr(0, 3000);
+    auto soak = lines_starting(log, "SOAK ");
+    ASSERT_EQ(soak.size(), (size_t)kRuns + 1) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+    EXPECT_EQ(soak.back(), "SOAK RUNS=30 SAME=29");
+    EXPECT_TRUE(lines_starting(log, "SOAKDIFF").empty());
+    EXPECT_NE(s.read("UTIL.LOG").find("RAN HOST.EXE RC=0"), std::string::npos) << s.read("UTIL.LOG");
+    EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
+}
+
 // The check itself: a block, a handle and INT 60h that the host leaves
 // behind after run 2 show in run 3, each with its first difference.
 TEST(Soak, LeftoversAfterARunAreReported) {

@@ -6,6 +6,9 @@
 #   QRLSWAP1.IMG  label QRLSWAP1: first swap disk, empty
 #   QRLSWAP2.IMG  label QRLSWAP2: second swap disk, empty
 #   PROGRAM.IMG   label CORVISTAPRG: program disk, \3D\C3.VKT (the test guest)
+#   LTEST.IMG     label LTEST: the field test kit (testbed/kit/README.TXT):
+#                 LTEST.BAT, LTCHECK.EXE, LAUNCH.EXE, QRLUTL.EXE, HOST.EXE,
+#                 \3D\C3.VKT and README.TXT
 # The three labelled disks are what a SingleDrive or TwoDrive run asks for.
 # Builds the DOS programs first when they are missing. BUILD_DIR names
 # another build tree (default: build).
@@ -30,7 +33,10 @@ if [ $missing = 1 ]; then
   apt-get update -qq && apt-get install -y -qq mtools >/dev/null
 fi
 
-if ! [ -f "$build/dos/LAUNCH.EXE" ] || ! [ -f "$build/dos/C3.VKT" ]; then
+programs=(LAUNCH.EXE QRLUTL.EXE HOST.EXE LTCHECK.EXE C3.VKT)
+built=1
+for p in "${programs[@]}"; do [ -f "$build/dos/$p" ] || built=0; done
+if [ $built = 0 ]; then
   echo "make-disks: building the DOS programs into $build" >&2
   cmake/install-deps.sh
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -46,7 +52,8 @@ mcopy -i "$out/LAUNCH.IMG" "$build/dos/LAUNCH.EXE" ::LAUNCH.EXE
 # DOS shows code page 437 with CR LF line ends.
 text=$(mktemp)
 trap 'rm -f "$text"' EXIT
-iconv -f UTF-8 -t CP437//TRANSLIT README.md | sed 's/\r$//; s/$/\r/' > "$text"
+dos_text() { iconv -f UTF-8 -t CP437//TRANSLIT "$1" | sed 's/\r$//; s/$/\r/' > "$text"; }
+dos_text README.md
 mcopy -i "$out/LAUNCH.IMG" "$text" ::README.TXT
 
 blank "$out/QRLSWAP1.IMG" QRLSWAP1
@@ -54,4 +61,15 @@ blank "$out/QRLSWAP2.IMG" QRLSWAP2
 blank "$out/PROGRAM.IMG" CORVISTAPRG
 mmd -i "$out/PROGRAM.IMG" ::3D
 mcopy -i "$out/PROGRAM.IMG" "$build/dos/C3.VKT" ::3D/C3.VKT
+
+blank "$out/LTEST.IMG" LTEST
+for p in LAUNCH.EXE QRLUTL.EXE HOST.EXE LTCHECK.EXE; do
+  mcopy -i "$out/LTEST.IMG" "$build/dos/$p" "::$p"
+done
+mmd -i "$out/LTEST.IMG" ::3D
+mcopy -i "$out/LTEST.IMG" "$build/dos/C3.VKT" ::3D/C3.VKT
+for f in LTEST.BAT README.TXT; do
+  dos_text "testbed/kit/$f"
+  mcopy -i "$out/LTEST.IMG" "$text" "::$f"
+done
 ls -1 "$out"/*.IMG

@@ -1,0 +1,1329 @@
+// LTCHECK.EXE, the field test kit's own tool. LTEST.BAT calls it around each
+// launcher run it makes: it sets up and removes the scratch directory d:\3D,
+// judges each run from the test-bed programs' logs, the screen and the
+// machine's state, puts back what a run left resident, and keeps the tally
+// (a batch file of DOS 3.3 cannot count). Every line it shows also goes to
+// d:\LTEST.LOG, with the details. See testbed/kit/README.TXT.
+//   LTCHECK START d: [TWO|ONE]  checks, then sets up d:\3D; returns 0, 2
+//                               (TWO) or 3 (ONE), or 1 when LTEST must stop
+//   LTCHECK READY n             run n's settings reached the environment
+//   LTCHECK RUN n               the checks of run n; then its files go
+//   LTCHECK DONE                removes d:\3D and shows the tally
+#include "console/cpu.h"
+#include "console/dos.h"
+#include "testbed/lib/tb.h"
+
+extern "C" char fail_critical[];
+
+namespace {
+
+struct Block {
+    uint16_t seg, owner, size;
+};
+constexpr uint8_t kMaxBlocks = 96;
+
+// d:\3D\LTEST.TAG marks the directory as the kit's and holds what every run
+// is held to. START writes it whole, later commands in place: it never
+// grows, so the tally survives a disk that a run filled up.
+struct State {
+    char magic[8];
+    char drive;           // the scratch drive's letter
+    uint8_t start_drive;  // the current drive before LTEST, 0 = A:
+    uint8_t blocks;
+    uint8_t umb_link;  // 58h/02h, FFh where DOS has no UMBs
+    uint16_t passed, failed;
+    char start_dir[68];  // the scratch drive's directory before LTEST
+    FarPointer vectors[256];
+    Block block[kMaxBlocks];
+};
+State st;
+constexpr char kMagic[8] = {'L', 'T', 'C', 'H', 'E', 'C', 'K', 1};
+
+const char* const kPrograms[] = {"LAUNCH.EXE", "QRLUTL.EXE", "HOST.EXE", "LTCHECK.EXE", "C3.VKT"};
+
+// What the launcher shows, as the screen keeps it after a run.
+const char kReturning[] = "Returning to Quorel....Please standby";
+const char kSwap1[] = "Please insert disk labeled QRLSWAP1 in drive A:";
+const char kSwap2[] = "Please insert disk labeled QRLSWAP2 in drive A:";
+const char kInserted[] = "Press [ENTER] when disk is inserted";
+
+uint8_t buf[2048];  // file transfers
+char line[160];     // one line of a file being read
+
+// ------------------------------------------------------------ strings
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 32) : c; }
+
+bool same_text(const char* a, const char* b) {  // ignoring case
+    while (*a && upper(*a) == upper(*b)) ++a, ++b;
+    return upper(*a) == upper(*b);
+}
+
+void copy_text(char* to, const char* from, uint16_t size) {
+    uint16_t i = 0;
+    while (from[i] && i + 1 < size) to[i] = from[i], ++i;
+    to[i] = 0;
+}
+
+// "C:\3D\C3.VKT" matches itself, and "\3D\C3.VKT": a DOS may keep the
+// program's name as it was given to EXEC.
+bool same_place(const char* got, const char* full) { return same_text(got, full) || same_text(got, full + 2); }
+
+// ------------------------------------------------------------ output
+
+char text[160];
+uint8_t text_n;
+uint16_t log_h;
+bool log_ok;
+const char* label = "";
+bool verdict;
+
+void put_char(char c) {
+    if (text_n < sizeof text - 2) text[text_n++] = c;
+}
+void put(const char* s) {
+    while (*s) put_char(*s++);
+}
+void put_dec(uint32_t v) {
+    char d[10];
+    uint8_t n = 0;
+    do d[n++] = (char)('0' + v % 10);
+    while (v /= 10);
+    while (n) put_char(d[--n]);
+}
+void put_hex(uint32_t v, uint8_t digits) {
+    while (digits--) put_char("0123456789ABCDEF"[(v >> (4 * digits)) & 15]);
+}
+// At most `most` characters of s, "..." when there is more.
+void put_short(const char* s, uint8_t most) {
+    uint8_t n = 0;
+    while (s[n] && n < most) put_char(s[n++]);
+    if (s[n]) put("...");
+}
+
+void put_two(uint8_t v) {
+    put_char((char)('0' + v / 10));
+    put_char((char)('0' + v % 10));
+}
+void put_pointer(FarPointer p) {
+    put_hex(p.seg, 4);
+    put_char(':');
+    put_hex(p.off, 4);
+}
+void put_drive() {
+    put_char(st.drive);
+    put_char(':');
+}
+
+void write_text(uint16_t h) {
+    uint16_t moved;
+    dos_write(h, text_n, code_segment(), NEAR(text), &moved);
+}
+// The line so far, to the log, and to the screen unless it is a detail.
+// Shown lines fit 78 columns.
+void end_line(bool screen) {
+    if (screen && text_n > 78) {
+        text_n = 75;
+        put("...");
+    }
+    text[text_n++] = '\r';
+    text[text_n++] = '\n';
+    if (screen) write_text(1);
+    if (log_ok) write_text(log_h);
+    text_n = 0;
+}
+void show() { end_line(true); }
+void note() { end_line(false); }
+
+// A check's line: "PASS  " or "FAIL  ", the label, then the caller's text.
+void begin(bool ok) {
+    verdict = ok;
+    text_n = 0;
+    put(ok ? "PASS  " : "FAIL  ");
+    put(label);
+}
+void finish() {
+    if (verdict)
+        ++st.passed;
+    else
+        ++st.failed;
+    show();
+}
+void tally() {
+    put("LTEST: ");
+    put_dec(st.passed);
+    put(" passed, ");
+    put_dec(st.failed);
+    put(" failed");
+    show();
+}
+
+// --------------------------------------------------------------- DOS
+
+bool dos_dx(uint16_t ax, const char* dx) {
+    bool cf;
+    asm volatile(INT21 : "=@ccc"(cf), "+a"(ax), "+d"(dx)::INT_CLOBBERS, "ecx");
+    return !cf;
+}
+bool make_dir(const char* p) { return dos_dx(0x3900, p); }
+bool remove_dir(const char* p) { return dos_dx(0x3A00, p); }
+bool remove_file(const char* p) { return dos_dx(0x4100, p); }
+
+// 43h: a file's or directory's attributes, -1 when there is none.
+int16_t attributes(const char* p) {
+    bool cf;
+    uint16_t ax = 0x4300, cx = 0;
+    asm volatile(INT21 : "=@ccc"(cf), "+a"(ax), "+c"(cx), "+d"(p)::INT_CLOBBERS);
+    return cf ? -1 : (int16_t)(cx & 0xFF);
+}
+bool exists(const char* p) { return attributes(p) >= 0; }
+void clear_attributes(const char* p) {
+    uint16_t ax = 0x4301, cx = 0;
+    asm volatile(INT21 : "+a"(ax), "+c"(cx), "+d"(p)::INT_CLOBBERS);
+}
+
+// 47h: the directory of drive (1 = A:) without its leading backslash.
+bool directory_of(uint8_t drive1, char* out64) {
+    bool cf;
+    uint16_t ax = 0x4700, dx = drive1;
+    asm volatile(INT21 : "=@ccc"(cf), "+a"(ax), "+d"(dx) : "S"(out64) : INT_CLOBBERS, "ecx");
+    if (cf) out64[0] = 0;
+    return !cf;
+}
+
+// 36h: false for a drive that does not exist or cannot be read.
+bool free_space(uint8_t drive1, uint32_t* cluster_bytes, uint32_t* free_clusters) {
+    uint16_t ax = 0x3600, bx, cx, dx = drive1;
+    asm volatile(INT21 : "+a"(ax), "=b"(bx), "=c"(cx), "+d"(dx)::INT_CLOBBERS);
+    if (ax == 0xFFFF || !ax || !cx) return false;
+    *cluster_bytes = (uint32_t)ax * cx;
+    *free_clusters = bx;
+    return true;
+}
+
+struct [[gnu::packed]] Found {
+    uint8_t reserved[21];
+    uint8_t attr;
+    uint16_t time, date;
+    uint32_t size;
+    char name[13];
+} found;
+
+bool find_first(const char* pattern, uint16_t attrs) {
+    dos_set_dta(FarPointer{NEAR(&found), code_segment()});
+    bool cf;
+    uint16_t ax = 0x4E00;
+    asm volatile(INT21 : "=@ccc"(cf), "+a"(ax), "+c"(attrs), "+d"(pattern)::INT_CLOBBERS);
+    return !cf;
+}
+bool find_next() {
+    bool cf;
+    uint16_t ax = 0x4F00;
+    asm volatile(INT21 : "=@ccc"(cf), "+a"(ax)::INT_CLOBBERS, "ecx", "edx");
+    return !cf;
+}
+
+// 52h: the first memory control block is the word before the list of lists.
+uint16_t first_mcb() {
+    uint16_t es, bx, ax = 0x5200;
+    asm volatile("pushw %%es\n\t" INT21 "\n\tmovw %%es, %w0\n\tpopw %%es"
+                 : "=r"(es), "=b"(bx), "+a"(ax)::INT_CLOBBERS, "ecx", "edx");
+    return far_read16(es, (uint16_t)(bx - 2));
+}
+
+// 48h with more than there is: the largest free block, in paragraphs.
+uint16_t largest_free() {
+    uint16_t ax = 0x4800, bx = 0xFFFF;
+    asm volatile(INT21 : "+a"(ax), "+b"(bx)::INT_CLOBBERS, "ecx", "edx");
+    return bx;
+}
+
+uint16_t open_append(const char* p) {
+    uint16_t h;
+    if (!dos_open(p, 2, &h)) return 0;
+    uint16_t ax = 0x4202, cx = 0, dx = 0;
+    asm volatile(INT21 : "+a"(ax), "+c"(cx), "+d"(dx) : "b"(h) : INT_CLOBBERS);
+    return h;
+}
+
+// Calls fn() with each line of the file in `line`; false when it cannot be
+// opened.
+template <typename F>
+bool each_line(const char* p, F fn) {
+    uint16_t h, got;
+    if (!dos_open(p, 0, &h)) return false;
+    uint8_t n = 0;
+    while (dos_read(h, sizeof buf, code_segment(), NEAR(buf), &got) && got) {
+        for (uint16_t i = 0; i < got; ++i) {
+            char c = (char)buf[i];
+            if (c == '\n') {
+                line[n] = 0;
+                fn();
+                n = 0;
+            } else if (c != '\r' && n + 1u < sizeof line) {
+                line[n++] = c;
+            }
+        }
+    }
+    if (n) {
+        line[n] = 0;
+        fn();
+    }
+    dos_close(h);
+    return true;
+}
+
+// Bytes copied; -1 when the source cannot be read, -2 when the copy could
+// not be written whole (it is deleted then).
+int32_t copy_file(const char* from, const char* to) {
+    uint16_t in, out, got, moved;
+    if (!dos_open(from, 0, &in)) return -1;
+    if (!dos_create(to, &out)) {
+        dos_close(in);
+        return -2;
+    }
+    int32_t total = 0;
+    bool ok = true;
+    for (;;) {
+        if (!dos_read(in, sizeof buf, code_segment(), NEAR(buf), &got)) {
+            ok = false;
+            break;
+        }
+        if (!got) break;
+        if (!dos_write(out, got, code_segment(), NEAR(buf), &moved) || moved != got) {
+            ok = false;
+            break;
+        }
+        total += got;
+    }
+    dos_close(in);
+    if (!dos_close(out)) ok = false;
+    if (!ok) remove_file(to);
+    return ok ? total : -2;
+}
+
+// ------------------------------------------------------------- paths
+
+char path_a[80], path_b[80];
+
+// d: and then the rest, into out.
+char* on_drive(char* out, const char* rest) {
+    out[0] = st.drive;
+    out[1] = ':';
+    copy_text(out + 2, rest, 78);
+    return out;
+}
+char* join(char* out, const char* dir, const char* name) {
+    copy_text(out, dir, 80);
+    uint16_t n = tb_strlen(out);
+    if (n && out[n - 1] != '\\' && n < 79) out[n++] = '\\';
+    copy_text(out + n, name, (uint16_t)(80 - n));
+    return out;
+}
+
+// The kit's directory, from the name DOS keeps behind the environment:
+// "A:\LTCHECK.EXE" gives "A:\".
+char kit[68];
+void find_kit() {
+    uint16_t env = tb_env_segment(), at = 0;
+    while (far_read8(env, at) || far_read8(env, (uint16_t)(at + 1))) ++at;
+    at = (uint16_t)(at + 4);
+    uint8_t n = 0, cut = 0;
+    for (char c; (c = (char)far_read8(env, at)) != 0 && n + 1u < sizeof kit; ++at) {
+        kit[n++] = c;
+        if (c == '\\' || c == ':') cut = n;
+    }
+    kit[cut] = 0;
+}
+
+// The guest may sit in the kit's \3D (the image) or beside the rest (a
+// flat copy of the kit).
+char* kit_file(char* out, const char* name) {
+    if (same_text(name, "C3.VKT")) {
+        join(out, kit, "3D\\C3.VKT");
+        if (exists(out)) return out;
+    }
+    return join(out, kit, name);
+}
+
+// ------------------------------------------------------------- state
+
+bool save_state() {
+    uint16_t h, moved;
+    on_drive(path_a, "\\3D\\LTEST.TAG");
+    bool ok = dos_open(path_a, 2, &h) || dos_create(path_a, &h);
+    if (!ok) return false;
+    ok = dos_write(h, sizeof st, code_segment(), NEAR(&st), &moved) && moved == sizeof st;
+    return dos_close(h) && ok;
+}
+
+// Whether d:\3D holds the kit's tag (then st is read from it).
+bool read_tag(State& into) {
+    uint16_t h, got;
+    on_drive(path_a, "\\3D\\LTEST.TAG");
+    if (!dos_open(path_a, 0, &h)) return false;
+    bool ok = dos_read(h, sizeof into, code_segment(), NEAR(&into), &got) && got == sizeof into;
+    dos_close(h);
+    for (uint8_t i = 0; i < sizeof kMagic; ++i) ok = ok && into.magic[i] == kMagic[i];
+    return ok;
+}
+
+bool open_log(bool fresh) {
+    on_drive(path_b, "\\LTEST.LOG");
+    log_h = fresh ? 0 : open_append(path_b);
+    if (!log_h && !dos_create(path_b, &log_h)) log_h = 0;
+    log_ok = log_h != 0;
+    return log_ok;
+}
+
+// The scratch drive from HOST_SYSDRV, which LTEST.BAT set first.
+bool drive_from_environment() {
+    char d[8];
+    if (!tb_getenv("HOST_SYSDRV", d, sizeof d) || !((upper(d[0]) >= 'A' && upper(d[0]) <= 'Z'))) return false;
+    st.drive = upper(d[0]);
+    return true;
+}
+
+// For READY, RUN and DONE: the drive, the log and the tag.
+bool load() {
+    if (!drive_from_environment()) {
+        label = "";
+        begin(false);
+        put("out of environment space: HOST_SYSDRV is gone (README.TXT)");
+        finish();
+        return false;
+    }
+    char d = st.drive;
+    open_log(false);
+    if (!read_tag(st)) {
+        st.drive = d;
+        label = "";
+        begin(false);
+        on_drive(path_a, "\\3D\\LTEST.TAG");
+        put(path_a);
+        put(" is gone or damaged");
+        finish();
+        return false;
+    }
+    return true;
+}
+
+// ------------------------------------------------------- what is resident
+
+bool is_ancestor(uint16_t psp) {
+    for (uint16_t p = tb_psp, n = 0; n < 16; ++n) {
+        if (p == psp) return true;
+        uint16_t parent = far_read16(p, 0x16);
+        if (parent == p || !parent) break;
+        p = parent;
+    }
+    return false;
+}
+
+// The memory control blocks in use, leaving out this program's own.
+uint8_t take_blocks(Block* out) {
+    uint8_t n = 0;
+    uint16_t m = first_mcb();
+    for (uint16_t guard = 0; guard < 4000; ++guard) {
+        uint8_t type = far_read8(m, 0);
+        if (type != 'M' && type != 'Z') break;
+        uint16_t owner = far_read16(m, 1), size = far_read16(m, 3);
+        if (owner && owner != tb_psp && n < kMaxBlocks) out[n++] = Block{m, owner, size};
+        if (type == 'Z') break;
+        m = (uint16_t)(m + size + 1);
+    }
+    return n;
+}
+
+bool has_block(const Block* list, uint8_t n, const Block& b) {
+    for (uint8_t i = 0; i < n; ++i)
+        if (list[i].seg == b.seg && list[i].owner == b.owner && list[i].size == b.size) return true;
+    return false;
+}
+
+// 22h-24h are each process's own: DOS sets them for every program.
+bool compared_vector(uint16_t v) { return v < 0x22 || v > 0x24; }
+
+// 58h/02h and 03h (DOS 5 and later): whether the chain runs on into upper
+// memory. A run that changed it would make every upper block look new.
+uint8_t umb_link() {
+    uint16_t v = 0;
+    return dos_memory_mode(2, &v) ? (uint8_t)v : 0xFF;
+}
+
+void take_snapshot() {
+    st.umb_link = umb_link();
+    uint16_t f = irq_save();
+    far_copy_in(st.vectors, 0, 0, sizeof st.vectors);
+    irq_restore(f);
+    st.blocks = take_blocks(st.block);
+}
+
+// What a run left behind, put back: vectors first (before any output, a
+// handler left in freed memory must not be called), then memory blocks.
+uint8_t vectors_changed, vector_list[8];
+FarPointer vector_was[8];
+uint8_t blocks_left, blocks_freed, blocks_gone;
+Block now[kMaxBlocks];
+
+void put_back_vectors() {
+    uint16_t f = irq_save();
+    for (uint16_t v = 0; v < 256; ++v) {
+        FarPointer p = far_read_pointer(0, (uint16_t)(v * 4)), then = st.vectors[v];
+        if (!compared_vector(v) || (p.seg == then.seg && p.off == then.off)) continue;
+        if (vectors_changed < sizeof vector_list) {
+            vector_list[vectors_changed] = (uint8_t)v;
+            vector_was[vectors_changed] = p;
+        }
+        ++vectors_changed;
+        far_write_pointer(0, (uint16_t)(v * 4), then);
+    }
+    irq_restore(f);
+}
+
+void free_left_blocks() {
+    if (st.umb_link != 0xFF && umb_link() != st.umb_link) {
+        uint16_t v = st.umb_link;
+        dos_memory_mode(3, &v);
+        put("  the upper memory link was changed: put back");
+        note();
+        ++blocks_gone;
+    }
+    uint8_t n = take_blocks(now), left = 0;
+    for (uint8_t i = 0; i < n; ++i) left += !has_block(st.block, st.blocks, now[i]);
+    for (uint8_t i = 0; i < n; ++i) {
+        const Block& b = now[i];
+        if (has_block(st.block, st.blocks, b)) continue;
+        ++blocks_left;
+        // never DOS's own blocks (owners below 40h) nor a live process's,
+        // and nothing when so much looks new that the chain was misread
+        bool free_it = b.owner >= 0x40 && !is_ancestor(b.owner) && left <= 8;
+        if (free_it && dos_free((uint16_t)(b.seg + 1))) ++blocks_freed;
+        put("  block ");
+        put_hex(b.seg, 4);
+        put(" owner ");
+        put_hex(b.owner, 4);
+        put(" size ");
+        put_hex(b.size, 4);
+        put(free_it ? " left by the run: freed" : " left by the run: kept");
+        note();
+    }
+    for (uint8_t i = 0; i < st.blocks; ++i)
+        if (!has_block(now, n, st.block[i])) ++blocks_gone;
+}
+
+// --------------------------------------------------------- directories
+
+char names[24][13];
+uint8_t name_count;
+
+// Up to 24 names in dir: its files, or its subdirectories.
+void list_dir(const char* dir, bool dirs) {
+    static char pattern[80];
+    join(pattern, dir, "*.*");
+    name_count = 0;
+    for (bool ok = find_first(pattern, 0x16); ok && name_count < sizeof names / sizeof names[0]; ok = find_next()) {
+        if (found.name[0] == '.' || ((found.attr & 0x10) != 0) != dirs) continue;
+        copy_text(names[name_count++], found.name, 13);
+    }
+}
+
+bool is_kit_file(const char* name) {
+    if (same_text(name, "LTEST.TAG")) return true;
+    for (auto p : kPrograms)
+        if (same_text(name, p)) return true;
+    return false;
+}
+
+// Deletes the files of dir (the kit's own too, unless keep_kit); false
+// when one stays. Names go to the log line being built.
+bool clear_files(const char* dir, bool keep_kit) {
+    static char file[80];
+    for (uint8_t round = 0; round < 24; ++round) {
+        list_dir(dir, false);
+        uint8_t removed = 0, kept = 0;
+        for (uint8_t i = 0; i < name_count; ++i) {
+            if (keep_kit && is_kit_file(names[i])) {
+                ++kept;
+                continue;
+            }
+            join(file, dir, names[i]);
+            clear_attributes(file);
+            if (!remove_file(file)) return false;
+            put(" ");
+            put(names[i]);
+            ++removed;
+        }
+        if (!removed) return name_count == kept;
+    }
+    return false;
+}
+
+// d:\3D and what is in it, down to its subdirectories' files.
+bool remove_scratch() {
+    static char dir[80], sub[80];
+    on_drive(dir, "\\3D");
+    text_n = 0;
+    put("  removed:");
+    bool ok = true;
+    for (uint8_t round = 0; ok && round < 8; ++round) {
+        list_dir(dir, true);
+        if (!name_count) break;
+        join(sub, dir, names[0]);
+        ok = clear_files(sub, false) && remove_dir(sub);
+    }
+    ok = ok && clear_files(dir, false) && remove_dir(dir);
+    note();
+    return ok && !exists(dir);
+}
+
+// ------------------------------------------------------------- START
+
+uint8_t stop() {
+    finish();
+    tally();
+    return 1;
+}
+
+void log_header(const char* mode) {
+    uint16_t ax = 0x2A00, cx, dx;
+    asm volatile(INT21 : "+a"(ax), "=c"(cx), "=d"(dx)::INT_CLOBBERS);
+    put("== LTEST ");
+    put_dec(cx);
+    put_char('-');
+    put_two((uint8_t)(dx >> 8));
+    put_char('-');
+    put_two((uint8_t)dx);
+    ax = 0x2C00;
+    asm volatile(INT21 : "+a"(ax), "=c"(cx), "=d"(dx)::INT_CLOBBERS);
+    put_char(' ');
+    put_two((uint8_t)(cx >> 8));
+    put_char(':');
+    put_two((uint8_t)cx);
+    put(", kit in ");
+    put(kit);
+    put(", scratch ");
+    put_drive();
+    put("\\3D");
+    if (*mode) {
+        put(", disk run ");
+        put(mode);
+    }
+    note();
+
+    uint16_t bx;
+    ax = 0x3000;
+    asm volatile(INT21 : "+a"(ax), "=b"(bx)::INT_CLOBBERS, "ecx", "edx");
+    put("DOS ");
+    put_dec((uint8_t)ax);
+    put_char('.');
+    put_two((uint8_t)(ax >> 8));
+    put(" OEM ");
+    put_hex(bx >> 8, 2);
+    put(", BIOS date ");
+    for (uint16_t i = 0; i < 8; ++i) {
+        char c = (char)far_read8(0xF000, (uint16_t)(0xFFF5 + i));
+        put_char(c >= ' ' && c < 0x7F ? c : '.');
+    }
+    put(", video mode ");
+    put_hex(far_read8(0x40, 0x49), 2);
+    put(", ");
+    put_dec(far_read16(0x40, 0x4A));
+    put(" columns");
+    note();
+
+    // The shell's environment: how full it is tells why a SET may fail.
+    uint16_t shell = far_read16(tb_psp, 0x16), env = far_read16(shell, 0x2C);
+    if (env && (far_read8((uint16_t)(env - 1), 0) == 'M' || far_read8((uint16_t)(env - 1), 0) == 'Z')) {
+        uint16_t size = (uint16_t)(far_read16((uint16_t)(env - 1), 3) * 16), used = 0;
+        while (used + 1u < size && (far_read8(env, used) || far_read8(env, (uint16_t)(used + 1)))) ++used;
+        put("shell environment: ");
+        put_dec(used + 1u);
+        put(" of ");
+        put_dec(size);
+        put(" bytes used");
+        note();
+    }
+    put("largest free memory block: ");
+    put_dec(largest_free() / 64u);
+    put(" KB; INT 16h ");
+    put_pointer(far_read_pointer(0, 0x16 * 4));
+    put(", INT 21h ");
+    put_pointer(far_read_pointer(0, 0x21 * 4));
+    note();
+}
+
+// LTEST d: [TWO|ONE]
+uint8_t cmd_start(const char* arg_drive, const char* arg_mode) {
+    label = "setup: ";
+    find_kit();
+    char d = upper(arg_drive[0]);
+    if (d < 'A' || d > 'Z' || arg_drive[1] != ':' || arg_drive[2]) {
+        begin(false);
+        put("LTEST d: [TWO|ONE] wants a drive such as C:, not \"");
+        put(arg_drive);
+        put("\"");
+        return stop();
+    }
+    st.drive = d;
+    uint8_t flags = 0;
+    if (same_text(arg_mode, "TWO"))
+        flags = 0x90;
+    else if (same_text(arg_mode, "ONE"))
+        flags = 0xC0;
+    else if (*arg_mode) {
+        begin(false);
+        put("LTEST d: [TWO|ONE] - \"");
+        put(arg_mode);
+        put("\" is neither TWO nor ONE");
+        return stop();
+    }
+    if (!drive_from_environment() || st.drive != d) {
+        st.drive = d;
+        begin(false);
+        put("out of environment space: HOST_SYSDRV is not set (README.TXT)");
+        return stop();
+    }
+    uint32_t cluster = 0, free_clusters = 0;
+    if (!free_space((uint8_t)(d - 'A' + 1), &cluster, &free_clusters)) {
+        begin(false);
+        put("there is no drive ");
+        put_drive();
+        put(" (or it cannot be read)");
+        return stop();
+    }
+
+    // A tag in d:\3D: an earlier LTEST that did not finish. Its log stays.
+    static State earlier;
+    on_drive(path_b, "\\3D");
+    bool scratch_exists = exists(path_b);
+    bool leftover = scratch_exists && read_tag(earlier);
+    if (!open_log(!leftover)) {
+        put("LTEST: cannot write ");
+        put(path_b);
+        put("; no log this time");
+        show();
+    }
+    log_header(arg_mode);
+    put("LTEST: checking LAUNCH.EXE on ");
+    put_drive();
+    put("; the details go to ");
+    put(path_b);
+    show();
+    put("LTEST: should the PC hang, that is the finding: restart it, keep ");
+    put(path_b);
+    show();
+
+    if (leftover) {
+        bool removed = remove_scratch();
+        begin(false);
+        put_drive();
+        put(removed ? "\\3D was left by an unfinished LTEST: removed, run LTEST again"
+                    : "\\3D was left by an unfinished LTEST and cannot be removed");
+        return stop();
+    }
+    if (scratch_exists) {
+        begin(false);
+        put_drive();
+        put("\\3D exists (Corvista's?) and stays as it is; name another drive");
+        return stop();
+    }
+    if (flags && (kit[0] == 'A' || kit[0] == 'B' || !kit[0])) {
+        begin(false);
+        put("the disk runs need A: and B:; copy the kit to a hard disk first");
+        return stop();
+    }
+    if (flags && d <= 'B') {
+        begin(false);
+        put("the disk runs need the scratch directory on a hard disk, not ");
+        put_drive();
+        return stop();
+    }
+
+    // Every program there, and room for the copies, a swap file and logs.
+    uint32_t need = 0;
+    uint8_t missing = 0;
+    for (auto name : kPrograms) {
+        int32_t size = tb_file_size(kit_file(path_a, name));
+        if (size < 0) {
+            begin(false);
+            put(name);
+            put(" is missing from the kit in ");
+            put_short(kit, 30);
+            finish();
+            ++missing;
+            continue;
+        }
+        need += ((uint32_t)size + cluster - 1) / cluster;
+        // the host's block goes to the swap file, about HOST.EXE's size
+        if (same_text(name, "HOST.EXE")) need += ((uint32_t)size + 4096 + cluster - 1) / cluster;
+    }
+    if (missing) {
+        tally();
+        return 1;
+    }
+    // tag, three run logs, LTEST.LOG's growth, two directories
+    need += 4 * ((8192 + cluster - 1) / cluster) + (32768 + cluster - 1) / cluster + 2;
+    if (free_clusters < need) {
+        begin(false);
+        put_drive();
+        put(" has ");
+        put_dec(free_clusters * (cluster / 256) / 4);
+        put(" KB free; the kit needs ");
+        put_dec(need * (cluster / 256) / 4);
+        put(" KB");
+        return stop();
+    }
+
+    // The tag first: a run stopped from here on is recognised next time.
+    on_drive(path_b, "\\3D");
+    for (uint8_t i = 0; i < sizeof kMagic; ++i) st.magic[i] = kMagic[i];
+    st.start_drive = dos_current_disk();
+    st.start_dir[0] = '\\';
+    directory_of((uint8_t)(d - 'A' + 1), st.start_dir + 1);
+    if (!make_dir(path_b)) {
+        begin(false);
+        put("cannot make ");
+        put(path_b);
+        put(" (write-protected, or its root is full?)");
+        return stop();
+    }
+    bool ok = save_state() && make_dir(on_drive(path_a, "\\3D\\3DSYS"));
+    const char* failed_name = ok ? nullptr : "LTEST.TAG";
+    for (auto name : kPrograms) {
+        if (!ok) break;
+        static char to[80];
+        join(to, path_b, name);
+        ok = copy_file(kit_file(path_a, name), to) >= 0;
+        if (!ok) failed_name = name;
+    }
+    if (!ok) {
+        remove_scratch();
+        begin(false);
+        put("cannot copy ");
+        put(failed_name);
+        put(" to ");
+        put_drive();
+        put("\\3D (disk full?); removed it again");
+        return stop();
+    }
+    // The snapshot every run is held to, and this check's pass, counted
+    // before the tag is written.
+    take_snapshot();
+    ++st.passed;
+    if (!save_state()) {
+        --st.passed;
+        remove_scratch();
+        begin(false);
+        put("cannot write ");
+        put_drive();
+        put("\\3D\\LTEST.TAG (disk full?); removed it again");
+        return stop();
+    }
+    begin(true);
+    put_drive();
+    put("\\3D made, the kit's programs copied into it");
+    show();
+    return flags == 0x90 ? 2 : flags == 0xC0 ? 3 : 0;
+}
+
+// ------------------------------------------------------------- READY
+
+char run_label[12] = "run n: ";
+
+uint8_t host_flags() {
+    char v[8];
+    return tb_getenv("HOST_FLAGS", v, sizeof v) && v[0] ? (uint8_t)tb_parse_hex(v) : 0x80;
+}
+// As the launcher reads HostFlags bits 4-6.
+uint8_t mode_of(uint8_t flags) { return flags & 0x40 ? 2 : flags & 0x30 ? 1 : 0; }
+
+bool two_swap_disks() {
+    char v[8];
+    return tb_getenv("HOST_PARAS", v, sizeof v) && tb_parse_hex(v) > 327680u / 16;
+}
+
+uint8_t cmd_ready(uint8_t n) {
+    if (!load()) return 1;
+    label = run_label;
+    const char* need[7] = {"HOST_LOG", "GUEST_LOG", "UTIL_LOG"};
+    uint8_t count = 3;
+    if (n < 3) need[count++] = "GUEST_FILES";
+    if (n == 2) need[count++] = "HOST_STATION";
+    if (n == 3) {
+        need[count++] = "HOST_FLAGS";
+        need[count++] = "HOST_RETDRV";
+        if (mode_of(host_flags()) == 2) need[count++] = "HOST_PARAS";
+    }
+    for (uint8_t i = 0; i < count; ++i) {
+        char v[4];
+        if (tb_getenv(need[i], v, sizeof v) && v[0]) continue;
+        begin(false);
+        put("out of environment space: ");
+        put(need[i]);
+        put(" is not set (README.TXT)");
+        finish();
+        save_state();
+        return 1;
+    }
+    if (n == 3) {
+        if (mode_of(host_flags()) == 1) {
+            put("LTEST: a TwoDrive run next. Put the disk labelled CORVISTAPRG in B:;");
+            show();
+            put("LTEST: the launcher asks for QRLSWAP1 in A: (ENTER when it is in).");
+        } else {
+            put("LTEST: a SingleDrive run next, with the disks labelled QRLSWAP1,");
+            show();
+            put(two_swap_disks() ? "LTEST: QRLSWAP2 and CORVISTAPRG: each into A: when asked, then ENTER."
+                                 : "LTEST: and CORVISTAPRG: each into A: when asked, then ENTER.");
+        }
+        show();
+    }
+    return 0;
+}
+
+// --------------------------------------------------------------- RUN
+
+struct Facts {
+    bool util_log, util_ran, util_runfail, util_exit;
+    bool host_log, host_setup_failed, service_seen;
+    bool guest_log, guest_exit;
+    uint16_t service;
+    char util_program[80], verdict[80], guest_program[80], guest_cwd[80];
+} facts;
+
+char screen[8][81];
+
+// Row r of the text screen, trailing blanks dropped.
+void read_screen_row(uint8_t r, char* out) {
+    uint16_t seg = far_read8(0x40, 0x49) == 7 ? 0xB000 : 0xB800;
+    uint16_t cols = far_read16(0x40, 0x4A);
+    uint16_t at = (uint16_t)(far_read16(0x40, 0x4E) + r * cols * 2);
+    uint8_t n = 0, last = 0;
+    for (uint16_t c = 0; c < cols && n < 80; ++c) {
+        uint8_t ch = far_read8(seg, (uint16_t)(at + c * 2));
+        out[n++] = ch >= ' ' && ch < 0x7F ? (char)ch : ch ? '.' : ' ';
+        if (ch && ch != ' ') last = n;
+    }
+    out[last] = 0;
+}
+
+// The run's log, into the kit's log line by line, picking up what it says.
+template <typename F>
+bool read_log(const char* name, F pick) {
+    on_drive(path_a, "\\3D\\");
+    join(path_a, path_a, name);
+    return each_line(path_a, [&] {
+        put("  ");
+        put(name);
+        put("| ");
+        put(line);
+        note();
+        pick();
+    });
+}
+
+bool after(const char* prefix, char* into) {
+    if (!tb_startswith(line, prefix)) return false;
+    copy_text(into, line + tb_strlen(prefix), 80);
+    return true;
+}
+
+void gather() {
+    facts.util_log = read_log("U.LOG", [] {
+        after("PROGRAM=", facts.util_program);
+        if (tb_startswith(line, "RAN HOST.EXE")) facts.util_ran = true;
+        if (tb_startswith(line, "RUNFAIL")) facts.util_runfail = true;
+        if (tb_startswith(line, "EXIT")) facts.util_exit = true;
+    });
+    facts.host_log = read_log("H.LOG", [] {
+        static char v[80];
+        if (!facts.service_seen && after("SERVICE=", v)) {
+            facts.service_seen = true;
+            facts.service = (uint16_t)tb_parse_hex(v);
+        }
+        if (tb_startswith(line, "SETUP FAILED")) facts.host_setup_failed = true;
+        if (tb_startswith(line, "HOST INTACT") || tb_startswith(line, "HOST CHANGED"))
+            copy_text(facts.verdict, line, 80);
+    });
+    facts.guest_log = read_log("G.LOG", [] {
+        after("PROGRAM=", facts.guest_program);
+        after("CWD=", facts.guest_cwd);
+        if (tb_startswith(line, "EXIT")) facts.guest_exit = true;
+    });
+}
+
+void check_started() {
+    char rc[4];
+    bool returned_1 = tb_getenv("LTRC", rc, sizeof rc);
+    on_drive(path_a, "\\3D\\QRLUTL.EXE");
+    bool kit_utility = same_place(facts.util_program, path_a) || same_text(facts.util_program, "QRLUTL.EXE");
+    bool ok = facts.util_log && kit_utility && facts.util_ran && facts.util_exit && !returned_1;
+    begin(ok);
+    if (!facts.util_log) {
+        put("LAUNCH.EXE did not start QRLUTL.EXE (no U.LOG)");
+    } else if (!kit_utility) {
+        put("LAUNCH.EXE started ");
+        put_short(facts.util_program, 24);
+        put(", not the kit's");
+    } else if (facts.util_runfail || !facts.util_ran) {
+        put("QRLUTL.EXE could not start HOST.EXE");
+    } else if (!facts.util_exit) {
+        put("QRLUTL.EXE did not come back from HOST.EXE");
+    } else if (returned_1) {
+        put("LAUNCH.EXE returned 1 although it started QRLUTL.EXE");
+    } else {
+        put("LAUNCH.EXE started QRLUTL.EXE, which started HOST.EXE");
+    }
+    finish();
+}
+
+void check_service(uint8_t flags) {
+    uint16_t expected = !(flags & 0x80) ? 0x3353 : mode_of(flags) == 0 ? 0x5348 : 0x5346;
+    bool ok = facts.host_log && !facts.host_setup_failed && facts.service_seen && facts.service == expected;
+    begin(ok);
+    if (!facts.host_log) {
+        put("HOST.EXE did not start (no H.LOG)");
+    } else if (facts.host_setup_failed || !facts.service_seen) {
+        put("HOST.EXE could not set itself up (too little memory?)");
+    } else {
+        put(ok ? "the launcher answered the service check (" : "the service check gave ");
+        put_hex(facts.service, 4);
+        if (!ok) {
+            put(", not ");
+            put_hex(expected, 4);
+        } else {
+            put(")");
+        }
+    }
+    finish();
+}
+
+void check_guest(uint8_t mode) {
+    static char program[24], dir[8];
+    if (mode == 0) {
+        on_drive(program, "\\3D\\C3.VKT");
+        on_drive(dir, "\\3D");
+    } else {
+        copy_text(program, "A:\\3D\\C3.VKT", sizeof program);
+        copy_text(dir, "A:\\3D", sizeof dir);
+        if (mode == 1) program[0] = dir[0] = 'B';
+    }
+    bool right = same_place(facts.guest_program, program) && same_text(facts.guest_cwd, dir);
+    bool ok = facts.guest_log && right && facts.guest_exit;
+    begin(ok);
+    if (!facts.guest_log) {
+        put("the guest did not run (no G.LOG)");
+    } else if (!right) {
+        put("the guest ran as ");
+        put_short(facts.guest_program, 24);
+        put(" in ");
+        put_short(facts.guest_cwd, 12);
+        finish();
+        put("  expected: ");
+        put(program);
+        put(" in ");
+        put(dir);
+        note();
+        return;
+    } else {
+        put("the guest ");
+        put(program);
+        put(ok ? " ran in " : " did not finish in ");
+        put(dir);
+    }
+    finish();
+}
+
+// The guest creates DEF_DATA.3D and 3DCONFIG.3DS; with a station code the
+// launcher's file filter puts it into both names.
+void check_names() {
+    static char station[4], stamped[2][16];
+    bool coded = tb_getenv("HOST_STATION", station, sizeof station) && station[0] && station[1];
+    const char* plain[2] = {"DEF_DATA.3D", "3DCONFIG.3DS"};
+    copy_text(stamped[0], "DE__DATA.3D", 16);
+    copy_text(stamped[1], "3DCONF__.3DS", 16);
+    stamped[0][2] = stamped[1][6] = station[0];
+    stamped[0][3] = stamped[1][7] = station[1];
+    bool ok = true;
+    static char made[40];
+    made[0] = 0;
+    uint8_t m = 0;
+    for (uint8_t i = 0; i < 2; ++i) {
+        for (uint8_t k = 0; k < 2; ++k) {
+            const char* name = k ? stamped[i] : plain[i];
+            if (k && !coded) continue;
+            on_drive(path_a, "\\3D\\");
+            join(path_a, path_a, name);
+            bool there = exists(path_a);
+            if (there != (coded == (k == 1))) ok = false;
+            if (there && m + 14u < sizeof made) {
+                if (m) made[m++] = ' ';
+                copy_text(made + m, name, (uint16_t)(sizeof made - m));
+                m = (uint8_t)tb_strlen(made);
+            }
+        }
+    }
+    begin(ok);
+    if (ok && coded) {
+        put("the guest's files got station code ");
+        put(station);
+        put(": ");
+        put(made);
+    } else if (ok) {
+        put("the guest's files kept their names (no station code)");
+    } else if (coded) {
+        put("station code ");
+        put(station);
+        put(" missing: the guest made ");
+        put_short(m ? made : "no file", 24);
+    } else {
+        put("names DEF_DATA.3D 3DCONFIG.3DS changed: ");
+        put_short(m ? made : "no file", 24);
+    }
+    finish();
+}
+
+void check_host() {
+    bool ok = tb_streq(facts.verdict, "HOST INTACT");
+    begin(ok);
+    if (ok)
+        put("the host came back unchanged (HOST INTACT)");
+    else if (!facts.verdict[0])
+        put("the host did not come back (no verdict in H.LOG)");
+    else {
+        put("the host came back changed:");
+        put_short(facts.verdict + 13, 34);
+    }
+    finish();
+}
+
+void check_screen(uint8_t mode) {
+    const char* want[6] = {kReturning};
+    uint8_t n = 1;
+    if (mode == 2) {
+        want[n++] = kSwap1;
+        want[n++] = kInserted;
+        if (two_swap_disks()) {
+            want[n++] = kSwap2;
+            want[n++] = kInserted;
+        }
+    }
+    uint8_t rows = 8;
+    while (rows && !screen[rows - 1][0]) --rows;
+    for (uint8_t r = 0; r < rows; ++r) {
+        put("  screen| ");
+        put(screen[r]);
+        note();
+    }
+    uint8_t bad = 0xFF;
+    for (uint8_t r = 0; r < n && bad == 0xFF; ++r)
+        if (!tb_streq(screen[r], want[r])) bad = r;
+    if (bad == 0xFF && !tb_startswith(screen[n], "HOST ")) bad = n;
+    begin(bad == 0xFF);
+    if (bad == 0xFF) {
+        put("the screen showed the launcher's lines (");
+        put_dec(n);
+        put(n == 1 ? " line)" : " lines)");
+    } else {
+        put("screen line ");
+        put_dec(bad + 1u);
+        put(" is \"");
+        put_short(screen[bad], 36);
+        put("\"");
+        finish();
+        put("  expected: ");
+        put(bad < n ? want[bad] : "HOST ...");
+        note();
+        return;
+    }
+    finish();
+}
+
+void check_place(uint8_t mode) {
+    static char swap[80], dir[68];
+    on_drive(swap, "\\3D\\3DSYS");
+    list_dir(swap, false);
+    bool swap_left = mode == 0 && name_count;
+    if (swap_left) join(swap, swap, names[0]);
+    bool drive_ok = dos_current_disk() == st.drive - 'A';
+    directory_of((uint8_t)(st.drive - 'A' + 1), dir);
+    bool dir_ok = same_text(dir, "3D");
+    begin(!swap_left && drive_ok && dir_ok);
+    if (swap_left) {
+        put("the swap file ");
+        put(swap);
+        put(" is left");
+    } else if (!drive_ok || !dir_ok) {
+        put("after the run the current drive is ");
+        put_char((char)('A' + dos_current_disk()));
+        put(":, ");
+        put_drive();
+        put("'s directory \\");
+        put_short(dir, 16);
+    } else {
+        put(mode == 0 ? "the swap file is deleted and " : "");
+        put_drive();
+        put("\\3D is current again");
+    }
+    finish();
+}
+
+void check_resident() {
+    free_left_blocks();
+    for (uint8_t i = 0; i < vectors_changed && i < sizeof vector_list; ++i) {
+        put("  INT ");
+        put_hex(vector_list[i], 2);
+        put("h was ");
+        put_pointer(vector_was[i]);
+        put(", put back to ");
+        put_pointer(st.vectors[vector_list[i]]);
+        note();
+    }
+    bool ok = !vectors_changed && !blocks_left && !blocks_gone;
+    begin(ok);
+    if (ok) {
+        put("LAUNCH.EXE left nothing resident (vectors, memory)");
+    } else {
+        put("left resident:");
+        if (vectors_changed) {
+            put(" INT ");
+            put_hex(vector_list[0], 2);
+            put("h");
+            if (vectors_changed > 1) {
+                put(" +");
+                put_dec(vectors_changed - 1u);
+            }
+            put(" (put back)");
+        }
+        if (blocks_left) {
+            put(vectors_changed ? "," : "");
+            put(" ");
+            put_dec(blocks_left);
+            put(blocks_left == 1 ? " memory block" : " memory blocks");
+            put(blocks_freed == blocks_left ? " (freed)" : " (not all freed)");
+        }
+        if (blocks_gone) {
+            put(vectors_changed || blocks_left ? "," : "");
+            put(" ");
+            put_dec(blocks_gone);
+            put(" changed");
+        }
+    }
+    finish();
+}
+
+uint8_t cmd_run(uint8_t n) {
+    if (!load()) return 1;
+    put_back_vectors();
+    for (uint8_t r = 0; r < 8; ++r) read_screen_row(r, screen[r]);
+    label = run_label;
+    uint8_t flags = host_flags(), mode = mode_of(flags);
+    put("-- run ");
+    put_dec(n);
+    put(": HostFlags ");
+    put_hex(flags, 2);
+    note();
+    gather();
+    check_started();
+    check_service(flags);
+    check_guest(mode);
+    if (mode == 0) check_names();
+    check_host();
+    check_screen(mode);
+    check_place(mode);
+    check_resident();
+
+    // Only the kit's programs stay for the next run.
+    static char dir[80];
+    on_drive(dir, "\\3D\\3DSYS");
+    put("  run ");
+    put_dec(n);
+    put(" left:");
+    clear_files(dir, false);
+    on_drive(dir, "\\3D");
+    clear_files(dir, true);
+    note();
+    save_state();
+    return 0;
+}
+
+// -------------------------------------------------------------- DONE
+
+uint8_t cmd_done() {
+    bool have = load();
+    label = "cleanup: ";
+    if (!have && st.drive) {
+        begin(false);
+        put_drive();
+        put("\\3D is left as it is: it has no tag");
+        finish();
+    } else if (have) {
+        // away from d:\3D before it goes, back where the user was
+        on_drive(path_a, st.start_dir);
+        if (!dos_change_dir(path_a)) dos_change_dir(on_drive(path_a, "\\"));
+        bool gone = remove_scratch();
+        begin(gone);
+        put_drive();
+        if (gone) {
+            put("\\3D removed; ");
+            put_drive();
+            put("\\LTEST.LOG is all that stays");
+        } else {
+            put("\\3D cannot be removed: please remove it by hand");
+        }
+        finish();
+        dos_select_disk(st.start_drive);
+    }
+
+    // The failures again, since each run cleared the screen: those after
+    // the last header of the log, shown (and logged) indented.
+    if (st.failed && log_ok) {
+        on_drive(path_b, "\\LTEST.LOG");
+        uint16_t headers = 0, seen = 0;
+        each_line(path_b, [&] { headers += tb_startswith(line, "== LTEST"); });
+        put("LTEST: these checks failed; the details are in ");
+        put(path_b);
+        show();
+        each_line(path_b, [&] {
+            seen += tb_startswith(line, "== LTEST");
+            if (seen == headers && tb_startswith(line, "FAIL  ")) {
+                put("  ");
+                put(line + 6);
+                show();
+            }
+        });
+    }
+    tally();
+    return st.failed ? 1 : 0;
+}
+
+}  // namespace
+
+extern "C" uint8_t tb_main(uint16_t) {
+    // Disks that are not ready or are write-protected fail the call instead
+    // of asking Abort, Retry, Fail?; DOS puts the shell's handler back.
+    uint16_t f = irq_save();
+    far_write_pointer(0, 0x24 * 4, FarPointer{NEAR(fail_critical), code_segment()});
+    irq_restore(f);
+
+    static char words[3][16];
+    const char* p = tb_tail();
+    for (uint8_t w = 0; w < 3; ++w) {
+        while (*p == ' ' || *p == '\t') ++p;
+        uint8_t n = 0;
+        while (*p && *p != ' ' && *p != '\t') {
+            if (n + 1u < sizeof words[w]) words[w][n++] = *p;
+            ++p;
+        }
+        words[w][n] = 0;
+    }
+    uint8_t n = (uint8_t)(words[1][0] - '0');
+    run_label[4] = words[1][0];
+    if (same_text(words[0], "START")) return cmd_start(words[1], words[2]);
+    if (same_text(words[0], "READY") && n >= 1 && n <= 3 && !words[1][1]) return cmd_ready(n);
+    if (same_text(words[0], "RUN") && n >= 1 && n <= 3 && !words[1][1]) return cmd_run(n);
+    if (same_text(words[0], "DONE")) return cmd_done();
+    tb_puts("LTCHECK is LTEST.BAT's tool: START d: [TWO|ONE], READY n, RUN n, DONE\r\n");
+    return 1;
+}

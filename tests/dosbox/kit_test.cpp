@@ -1,0 +1,621 @@
+// The field test kit LTEST.IMG of tools/make-disks.sh, run in DOSBox as a
+// user would: the image mounted as A: (or copied to a directory of C: with
+// DOS's own COPY), LTEST.BAT called from the [autoexec]. What it showed is
+// read back from its log d:\LTEST.LOG, which gets every line the screen
+// gets; where LTEST stops before its first run, from its standard output
+// (COMMAND /C ... > file; DOSBox loses such a redirection after the first
+// one inside the batch file, and the full runs make none).
+//
+// After every run: nothing of the kit on the disk but the log, and nothing
+// resident. The second is seen by a probe, the test guest run before and
+// after LTEST: it logs where DOS loaded it and the INT 21h and INT 16h
+// vectors, and any block or vector left behind changes that.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dosbox.h"
+#include "shell.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr long kFloppyBytes = 1474560;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string file_in(const fs::path& image, const std::string& name) {
+    return capture("mcopy -n -i " + quoted(image) + " ::" + name + " -");
+}
+
+bool has(const std::vector<std::string>& all, const std::string& line) {
+    return std::find(all.begin(), all.end(), line) != all.end();
+}
+
+// The check lines, in order: what LTEST showed one line per check.
+std::vector<std::string> checks(const std::string& text) {
+    std::vector<std::string> out;
+    for (auto& l : lines(text))
+        if (l.rfind("PASS  ", 0) == 0 || l.rfind("FAIL  ", 0) == 0) out.push_back(l);
+    return out;
+}
+
+std::string last_line(const std::string& text) {
+    auto all = lines(text);
+    return all.empty() ? "" : all.back();
+}
+
+std::string joined(const std::vector<std::string>& v) {
+    std::string s;
+    for (auto& l : v) s += l + "\n";
+    return s;
+}
+
+// The eight checks of a hard-disk run on C:.
+std::vector<std::string> hard_disk_run(int n, const std::string& station) {
+    const std::string r = "PASS  run " + std::to_string(n) + ": ";
+    return {
+        r + "LAUNCH.EXE started QRLUTL.EXE, which started HOST.EXE",
+        r + "the launcher answered the service check (5348)",
+        r + "the guest C:\\3D\\C3.VKT ran in C:\\3D",
+        station.empty() ? r + "the guest's files kept their names (no station code)"
+                        : r + "the guest's files got station code " + station + ": DE" + station + "DATA.3D 3DCONF" +
+                              station + ".3DS",
+        r + "the host came back unchanged (HOST INTACT)",
+        r + "the screen showed the launcher's lines (1 line)",
+        r + "the swap file is deleted and C:\\3D is current again",
+        r + "LAUNCH.EXE left nothing resident (vectors, memory)",
+    };
+}
+
+std::vector<std::string> full_pass(const std::vector<std::string>& disk_run = {}) {
+    std::vector<std::string> all = {"PASS  setup: C:\\3D made, the kit's programs copied into it"};
+    for (auto& l : hard_disk_run(1, "")) all.push_back(l);
+    for (auto& l : hard_disk_run(2, "07")) all.push_back(l);
+    for (auto& l : disk_run) all.push_back(l);
+    all.push_back("PASS  cleanup: C:\\3D removed; C:\\LTEST.LOG is all that stays");
+    return all;
+}
+
+// A scenario with the kit's images made by the README's command, the
+// probe on C: and, unless told otherwise, LTEST.IMG as A:.
+struct Kit {
+    Dosbox s;
+    fs::path disks, image;
+    std::set<std::string> own = {"PROBE.EXE", "P1.LOG", "P2.LOG"};  // the test's files on C:
+
+    enum class A { Image, Folder, None };
+    explicit Kit(A a = A::Image) {
+        disks = s.dir() / "disks";
+        auto made = shell("tools/make-disks.sh " + disks.string());
+        EXPECT_EQ(made.status, 0) << made.output;
+        image = disks / "LTEST.IMG";
+        if (a == A::Image) s.imgmount('A', image, "floppy");
+        // the image's files in a folder mounted as a floppy drive
+        if (a == A::Folder)
+            EXPECT_EQ(std::system(
+                          ("mcopy -s -i " + quoted(image) + " ::* " + quoted(s.mount_folder('A', "a", true))).c_str()),
+                      0);
+        s.put(dos_program("C3.VKT"), "PROBE.EXE");
+    }
+    // The test guest with its default log, renamed: no setting of its own,
+    // so the environment is the same for both.
+    void probe(int n) {
+        s.cmd("C:\\PROBE.EXE");
+        s.cmd("ren C:\\GUEST.LOG P" + std::to_string(n) + ".LOG");
+    }
+    void replace(const std::string& name, const fs::path& with) {
+        ASSERT_EQ(std::system(("mcopy -o -i " + quoted(image) + " " + quoted(with) + " ::" + name).c_str()), 0);
+    }
+    void remove(const std::string& name) {
+        ASSERT_EQ(std::system(("mdel -i " + quoted(image) + " ::" + name).c_str()), 0);
+    }
+    std::string log() const { return s.read("LTEST.LOG"); }
+
+    // The probe found DOS and the vectors as before LTEST.
+    void expect_nothing_resident() const {
+        const std::string before = s.read("P1.LOG"), after = s.read("P2.LOG");
+        ASSERT_FALSE(before.empty());
+        for (const char* key : {"PARENT=", "INT21=", "ENV="}) {
+            auto b = lines_starting(before, key), a = lines_starting(after, key);
+            EXPECT_EQ(a, b) << key << "\n" << log();
+        }
+    }
+    // What is on C: besides the test's own files.
+    std::set<std::string> left_on_c() const {
+        std::set<std::string> names;
+        for (auto& e : fs::recursive_directory_iterator(s.c())) {
+            std::string rel = fs::relative(e.path(), s.c()).string();
+            if (!own.count(rel)) names.insert(rel);
+        }
+        return names;
+    }
+};
+
+}  // namespace
+
+// ------------------------------------------------------------ the image
+
+TEST(KitImage, HoldsTheKitWithDosTexts) {
+    // a folder of its own: MakeDisks.* write build/disks at the same time
+    Dosbox box;
+    const fs::path dir = box.dir() / "disks";
+    auto r = shell("tools/make-disks.sh " + dir.string());
+    ASSERT_EQ(r.status, 0) << r.output;
+    const fs::path img = dir / "LTEST.IMG";
+    ASSERT_TRUE(fs::exists(img));
+    EXPECT_EQ((long)fs::file_size(img), kFloppyBytes);
+    EXPECT_NE(capture("mdir -i " + quoted(img) + " ::").find("Volume in drive : is LTEST"), std::string::npos);
+
+    std::set<std::string> names;
+    for (auto& l : lines(capture("mdir -b -/ -i " + quoted(img) + " ::"))) {
+        std::string n = l.rfind("::/", 0) == 0 ? l.substr(3) : l;
+        if (!n.empty() && n.back() == '/') n.pop_back();
+        if (!n.empty()) names.insert(n);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"LAUNCH.EXE", "QRLUTL.EXE", "HOST.EXE", "LTCHECK.EXE", "LTEST.BAT",
+                                            "README.TXT", "3D", "3D/C3.VKT"}));
+    const fs::path dos = fs::path(BUILD_DIR) / "dos";
+    for (const char* p : {"LAUNCH.EXE", "QRLUTL.EXE", "HOST.EXE", "LTCHECK.EXE"})
+        EXPECT_TRUE(file_in(img, p) == slurp(dos / p)) << p;
+    EXPECT_TRUE(file_in(img, "3D/C3.VKT") == slurp(dos / "C3.VKT"));
+
+    // The texts: their sources with CR LF, plain ASCII, at most 78 columns.
+    for (const char* t : {"LTEST.BAT", "README.TXT"}) {
+        SCOPED_TRACE(t);
+        const std::string text = file_in(img, t);
+        const auto src = lines(slurp(fs::path(SOURCE_DIR) / "testbed/kit" / t));
+        ASSERT_FALSE(text.empty());
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\n') EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "bare LF at byte " << i;
+            EXPECT_TRUE((unsigned char)text[i] < 0x80) << "byte " << i;
+        }
+        EXPECT_EQ(lines(text), src);
+        for (auto& l : lines(text)) EXPECT_LE(l.size(), 78u) << l;
+    }
+}
+
+// ------------------------------------------------------- the full runs
+
+// From A:, started in a directory of C: that LTEST must give back.
+TEST(FieldKit, AllChecksPassOnTodaysLauncher) {
+    Kit k;
+    k.own.insert("WORK");
+    k.own.insert("CWD.TXT");
+    k.s.cmd("md C:\\WORK");
+    k.s.cmd("cd \\WORK");
+    k.probe(1);
+    k.s.cmd("call A:\\LTEST.BAT");
+    k.s.cmd("cd > C:\\CWD.TXT");
+    k.probe(2);
+    k.s.run(90);
+
+    const std::string log = k.log();
+    EXPECT_EQ(checks(log), full_pass()) << log;
+    EXPECT_EQ(last_line(log), "LTEST: 18 passed, 0 failed") << log;
+    auto all = lines(log);
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[all.size() - 2], full_pass().back()) << "no list of failures";
+    for (auto& l : all)
+        if (l.rfind("PASS", 0) == 0 || l.rfind("FAIL", 0) == 0 || l.rfind("LTEST:", 0) == 0)
+            EXPECT_LE(l.size(), 78u) << l;
+    EXPECT_EQ(k.left_on_c(), std::set<std::string>{"LTEST.LOG"});
+    EXPECT_EQ(lines(k.s.read("CWD.TXT")), std::vector<std::string>{"C:\\WORK"});
+    k.expect_nothing_resident();
+    // the details: each program's log and the screen, per run
+    for (const char* detail : {"  H.LOG| HOST INTACT", "  G.LOG| FILE C DE07DATA.3D AX=0005 CF=0",
+                               "  U.LOG| RAN HOST.EXE RC=0", "  screen| Returning to Quorel....Please standby"})
+        EXPECT_TRUE(has(lines(log), detail)) << detail << "\n" << log;
+}
+
+// Copied to C:\KIT with COPY, as README.TXT says, run from there, scratch
+// directory on D:.
+TEST(FieldKit, RunsFromACopiedDirectoryOnAnotherDrive) {
+    Kit k(Kit::A::None);
+    k.s.imgmount('E', k.image, "floppy");
+    k.s.mount_folder('D', "d");
+    k.own.insert("KIT");
+    k.own.insert("CWD.TXT");
+    k.s.cmd("md C:\\KIT");
+    k.s.cmd("copy E:\\*.* C:\\KIT > NUL");
+    k.s.cmd("copy E:\\3D\\C3.VKT C:\\KIT > NUL");
+    k.s.cmd("cd \\KIT");
+    k.probe(1);
+    k.s.cmd("call LTEST D:");
+    k.s.cmd("cd > C:\\CWD.TXT");
+    k.probe(2);
+    k.s.run(90);
+
+    const std::string log = k.s.read("D:\\LTEST.LOG");
+    auto want = full_pass();
+    for (auto& l : want)
+        for (size_t at; (at = l.find("C:\\")) != std::string::npos;) l[at] = 'D';
+    EXPECT_EQ(checks(log), want) << log;
+    EXPECT_EQ(last_line(log), "LTEST: 18 passed, 0 failed") << log;
+    std::set<std::string> on_d;
+    for (auto& e : fs::recursive_directory_iterator(k.s.dir() / "d")) on_d.insert(e.path().filename().string());
+    EXPECT_EQ(on_d, std::set<std::string>{"LTEST.LOG"});
+    std::set<std::string> kit_files;
+    for (auto& e : fs::directory_iterator(k.s.c() / "KIT")) kit_files.insert(e.path().filename().string());
+    EXPECT_EQ(kit_files, (std::set<std::string>{"C3.VKT", "HOST.EXE", "LAUNCH.EXE", "LTCHECK.EXE", "LTEST.BAT",
+                                                "QRLUTL.EXE", "README.TXT"}));
+    EXPECT_EQ(lines(k.s.read("CWD.TXT")), std::vector<std::string>{"C:\\KIT"});
+    k.expect_nothing_resident();
+}
+
+// ------------------------------------------------------------ the faults
+
+struct FaultCase {
+    const char* name;
+    const char* launcher;  // what the kit carries as LAUNCH.EXE
+    const char* setting;   // set before LTEST, cleared after
+    std::vector<std::string> failed;
+    const char* tally;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+const FaultCase kFaults[] = {
+    // the file filter's rewrite left out
+    {"NoStationCode",
+     "LAUNCHNS.EXE",
+     "",
+     {"FAIL  run 2: station code 07 missing: the guest made DEF_DATA.3D 3DCONFIG.3DS"},
+     "LTEST: 17 passed, 1 failed"},
+    // INT 16h left pointing into the launcher's freed memory
+    {"Int16LeftHooked",
+     "LAUNCH16.EXE",
+     "",
+     {"FAIL  run 1: left resident: INT 16h (put back)", "FAIL  run 2: left resident: INT 16h (put back)"},
+     "LTEST: 16 passed, 2 failed"},
+    // the host finds a byte of its image changed after each run
+    {"HostChanged",
+     "LAUNCH.EXE",
+     "HOST_SPOIL=8",
+     {"FAIL  run 1: the host came back changed: IMAGE", "FAIL  run 2: the host came back changed: IMAGE"},
+     "LTEST: 16 passed, 2 failed"},
+    // a "launcher" that goes resident and starts nothing: the test guest
+    {"StaysResident",
+     "C3.VKT",
+     "GUEST_DO=TSR",
+     {"FAIL  run 1: LAUNCH.EXE did not start QRLUTL.EXE (no U.LOG)", "FAIL  run 1: HOST.EXE did not start (no H.LOG)",
+      "FAIL  run 1: the guest ran as C:\\3D\\LAUNCH.EXE in C:\\3D",
+      "FAIL  run 1: the host did not come back (no verdict in H.LOG)", "FAIL  run 1: screen line 1 is *",
+      "FAIL  run 1: left resident: 2 memory blocks (freed)",
+      "FAIL  run 2: LAUNCH.EXE did not start QRLUTL.EXE (no U.LOG)", "FAIL  run 2: HOST.EXE did not start (no H.LOG)",
+      "FAIL  run 2: the guest ran as C:\\3D\\LAUNCH.EXE in C:\\3D",
+      "FAIL  run 2: station code 07 missing: the guest made DEF_DATA.3D 3DCONFIG.3DS",
+      "FAIL  run 2: the host did not come back (no verdict in H.LOG)", "FAIL  run 2: screen line 1 is *",
+      "FAIL  run 2: left resident: 2 memory blocks (freed)"},
+     "LTEST: 5 passed, 13 failed"},
+};
+
+class KitFault : public ::testing::TestWithParam<FaultCase> {};
+
+// An expected line ending in '*' is a prefix (what a screen held before).
+bool matches(const std::string& got, const std::string& want) {
+    if (!want.empty() && want.back() == '*') return got.rfind(want.substr(0, want.size() - 1), 0) == 0;
+    return got == want;
+}
+
+// Each failed check is reported on its line, listed again after the
+// cleanup (each run clears the screen), and counted; the rest still pass,
+// and nothing stays resident.
+TEST_P(KitFault, IsReportedAndNothingStaysResident) {
+    const FaultCase& c = GetParam();
+    Kit k;
+    k.replace("LAUNCH.EXE", dos_program(c.launcher));
+    k.probe(1);
+    const std::string setting = c.setting;
+    if (!setting.empty()) k.s.cmd("set " + setting);
+    k.s.cmd("call A:\\LTEST.BAT");
+    if (!setting.empty()) k.s.cmd("set " + setting.substr(0, setting.find('=') + 1));
+    k.probe(2);
+    k.s.run(90);
+
+    const std::string log = k.log();
+    std::vector<std::string> failed;
+    for (auto& l : checks(log))
+        if (l.rfind("FAIL", 0) == 0) failed.push_back(l);
+    ASSERT_EQ(failed.size(), c.failed.size()) << log;
+    for (size_t i = 0; i < failed.size(); ++i) EXPECT_TRUE(matches(failed[i], c.failed[i])) << failed[i];
+    EXPECT_EQ(last_line(log), c.tally) << log;
+    // the tail: cleanup, the heading, the failures once more, the tally
+    auto all = lines(log);
+    auto at = std::find(all.begin(), all.end(), "PASS  cleanup: C:\\3D removed; C:\\LTEST.LOG is all that stays");
+    ASSERT_NE(at, all.end()) << log;
+    std::vector<std::string> tail(at + 1, all.end() - 1),
+        again = {"LTEST: these checks failed; the details are in C:\\LTEST.LOG"};
+    for (auto& f : failed) again.push_back("  " + f.substr(6));
+    EXPECT_EQ(tail, again);
+    EXPECT_EQ(k.left_on_c(), std::set<std::string>{"LTEST.LOG"});
+    k.expect_nothing_resident();
+}
+INSTANTIATE_TEST_SUITE_P(Rows, KitFault, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// -------------------------------------------------------- bad input
+
+struct BadCase {
+    const char* name;
+    void (*prepare)(Kit&);
+    Kit::A kit;
+    const char* args;
+    std::string shown;  // the check line
+    std::string tally;
+    std::set<std::string> left;  // on C: afterwards
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+void nothing(Kit&) {}
+
+const BadCase kBad[] = {
+    {"NoSuchDrive",
+     nothing,
+     Kit::A::Image,
+     "Q:",
+     "FAIL  setup: there is no drive Q: (or it cannot be read)",
+     "LTEST: 0 passed, 1 failed",
+     {}},
+    {"NotADrive",
+     nothing,
+     Kit::A::Image,
+     "C:\\WORK",
+     "FAIL  setup: LTEST d: [TWO|ONE] wants a drive such as C:, not \"C:\\WORK\"",
+     "LTEST: 0 passed, 1 failed",
+     {}},
+    {"NeitherTwoNorOne",
+     nothing,
+     Kit::A::Image,
+     "C: THREE",
+     "FAIL  setup: LTEST d: [TWO|ONE] - \"THREE\" is neither TWO nor ONE",
+     "LTEST: 0 passed, 1 failed",
+     {}},
+    {"DiskRunFromA",
+     nothing,
+     Kit::A::Image,
+     "C: TWO",
+     "FAIL  setup: the disk runs need A: and B:; copy the kit to a hard disk first",
+     "LTEST: 0 passed, 1 failed",
+     {"LTEST.LOG"}},
+    {"ProgramMissing",
+     [](Kit& k) { k.remove("HOST.EXE"); },
+     Kit::A::Image,
+     "",
+     "FAIL  setup: HOST.EXE is missing from the kit in A:\\",
+     "LTEST: 0 passed, 1 failed",
+     {"LTEST.LOG"}},
+    {"GuestMissing",
+     [](Kit& k) { k.remove("3D/C3.VKT"); },
+     Kit::A::Image,
+     "",
+     "FAIL  setup: C3.VKT is missing from the kit in A:\\",
+     "LTEST: 0 passed, 1 failed",
+     {"LTEST.LOG"}},
+    {"ToolMissing",
+     [](Kit& k) { k.remove("LTCHECK.EXE"); },
+     Kit::A::Image,
+     "",
+     "FAIL  setup: no LTCHECK.EXE here nor in A:\\ (run LTEST where the kit is)",
+     "LTEST: 0 passed, 1 failed",
+     {}},
+    // a \3D that is not the kit's stays as it is
+    {"ThreeDExists",
+     [](Kit& k) { k.s.write("3D\\C3.VKT", "the user's own"); },
+     Kit::A::Image,
+     "",
+     "FAIL  setup: C:\\3D exists (Corvista's?) and stays as it is; name another drive",
+     "LTEST: 0 passed, 1 failed",
+     {"LTEST.LOG", "3D", "3D/C3.VKT"}},
+    // a run stopped after the setup, with a swap file and a guest's file left
+    {"AfterAnInterruptedRun",
+     [](Kit& k) {
+         k.s.cmd("set HOST_SYSDRV=C:");
+         k.s.cmd("A:\\LTCHECK START C: > NUL");
+         k.s.cmd("set HOST_SYSDRV=");
+         k.s.cmd("echo swap > C:\\3D\\3DSYS\\SWAP_07.VKT");
+         k.s.cmd("echo data > C:\\3D\\DE07DATA.3D");
+     },
+     Kit::A::Image,
+     "",
+     "FAIL  setup: C:\\3D was left by an unfinished LTEST: removed, run LTEST again",
+     "LTEST: 0 passed, 1 failed",
+     {"LTEST.LOG"}},
+    // nearly full: 10 KB left on a floppy image (the kit from a folder: with
+    // two FAT images mounted, DOSBox 0.74 tells the second's free space wrong)
+    {"DriveFull",
+     [](Kit& k) {
+         const fs::path img = k.s.dir() / "FULL.IMG";
+         const fs::path big = k.s.dir() / "BIG.DAT";
+         std::ofstream{big}.close();
+         fs::resize_file(big, 1457664 - 10240);
+         ASSERT_EQ(std::system(("mformat -C -f 1440 -v FULL -i " + quoted(img) + " :: && mcopy -i " + quoted(img) +
+                                " " + quoted(big) + " ::BIG.DAT")
+                                   .c_str()),
+                   0);
+         k.s.imgmount('B', img, "floppy");
+     },
+     Kit::A::Folder,
+     "B:",
+     "FAIL  setup: B: has 10 KB free; the kit needs ",
+     "LTEST: 0 passed, 1 failed",
+     {}},
+};
+
+class KitBadInput : public ::testing::TestWithParam<BadCase> {};
+
+// One clear line and the tally, no hang (the run is bounded), nothing of
+// the kit left but the log, nothing resident.
+TEST_P(KitBadInput, OneClearLineAndNothingLeft) {
+    const BadCase& c = GetParam();
+    Kit k(c.kit);
+    k.own.insert("OUT.TXT");
+    c.prepare(k);
+    k.probe(1);
+    k.s.cmd(std::string("command /c A:\\LTEST.BAT ") + c.args + " > C:\\OUT.TXT");
+    k.probe(2);
+    k.s.run(60);
+
+    const std::string out = k.s.read("OUT.TXT");
+    auto shown = checks(out);
+    ASSERT_EQ(shown.size(), 1u) << out;
+    EXPECT_EQ(shown[0].substr(0, c.shown.size()), c.shown) << out;
+    EXPECT_EQ(last_line(out), c.tally) << out;
+    EXPECT_EQ(k.left_on_c(), c.left);
+    if (c.left.count("3D/C3.VKT")) EXPECT_EQ(k.s.read("3D\\C3.VKT"), "the user's own");
+    // the log, when there is one, says the same
+    if (c.left.count("LTEST.LOG")) {
+        ASSERT_FALSE(checks(k.log()).empty());
+        EXPECT_EQ(checks(k.log()).back(), shown[0]);
+        EXPECT_EQ(last_line(k.log()), c.tally);
+    }
+    k.expect_nothing_resident();
+}
+INSTANTIATE_TEST_SUITE_P(Rows, KitBadInput, ::testing::ValuesIn(kBad),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// After the interrupted run has been cleared away, the next LTEST runs in
+// full; its log starts afresh.
+TEST(FieldKit, RunsInFullAfterTheLeftoversAreRemoved) {
+    Kit k;
+    k.s.cmd("set HOST_SYSDRV=C:");
+    k.s.cmd("A:\\LTCHECK START C: > NUL");
+    k.s.cmd("set HOST_SYSDRV=");
+    k.s.cmd("call A:\\LTEST.BAT");
+    k.s.cmd("ren C:\\LTEST.LOG FIRST.LOG");
+    k.s.cmd("call A:\\LTEST.BAT");
+    k.s.run(90);
+    const std::string first = k.s.read("FIRST.LOG");
+    // the stopped run's lines stay in the log, the next run's follow
+    EXPECT_EQ(checks(first), (std::vector<std::string>{
+                                 "PASS  setup: C:\\3D made, the kit's programs copied into it",
+                                 "FAIL  setup: C:\\3D was left by an unfinished LTEST: removed, run LTEST again"}))
+        << first;
+    EXPECT_EQ(last_line(first), "LTEST: 0 passed, 1 failed");
+    EXPECT_EQ(checks(k.log()), full_pass()) << k.log();
+    EXPECT_EQ(last_line(k.log()), "LTEST: 18 passed, 0 failed");
+}
+
+// The shell's environment nearly full: the settings of run 1 do not all
+// fit. LTEST says so and cleans up; the launcher never runs with half its
+// settings (its programs would write their logs to C:\ then).
+TEST(FieldKit, FullEnvironmentIsReported) {
+    Kit k;
+    k.own.insert("FILL.BAT");
+    k.own.insert("EMPTY.BAT");
+    std::string fill = "@echo off\r\n", empty = "@echo off\r\n";
+    for (int i = 0; i < 100; ++i) {
+        std::string n = "F" + std::to_string(100 + i);
+        fill += "set " + n + "=123456\r\n";
+        empty += "set " + n + "=\r\n";
+    }
+    // room for HOST_SYSDRV and a little more
+    for (int i = 0; i < 5; ++i) fill += "set F" + std::to_string(100 + i) + "=\r\n";
+    k.s.write("FILL.BAT", fill);
+    k.s.write("EMPTY.BAT", empty);
+    k.s.cmd("call C:\\FILL.BAT > NUL");
+    k.probe(1);
+    k.s.cmd("call A:\\LTEST.BAT");
+    k.probe(2);
+    k.s.cmd("call C:\\EMPTY.BAT");
+    k.s.run(60);
+
+    const std::string log = k.log();
+    auto got = checks(log);
+    ASSERT_EQ(got.size(), 3u) << log;
+    EXPECT_EQ(got[0], "PASS  setup: C:\\3D made, the kit's programs copied into it");
+    EXPECT_EQ(got[1].rfind("FAIL  run 1: out of environment space: ", 0), 0u) << got[1];
+    EXPECT_NE(got[1].find(" is not set (README.TXT)"), std::string::npos) << got[1];
+    EXPECT_EQ(got[2], "PASS  cleanup: C:\\3D removed; C:\\LTEST.LOG is all that stays");
+    EXPECT_EQ(last_line(log), "LTEST: 2 passed, 1 failed");
+    EXPECT_EQ(k.left_on_c(), std::set<std::string>{"LTEST.LOG"});
+    EXPECT_EQ(log.find("-- run 1"), std::string::npos) << "no launcher run";
+    k.expect_nothing_resident();
+}
+
+// ------------------------------------------------ the runs with disks
+
+// The test helper stands for the person at the machine: it presses a key
+// at LTEST's pause and ENTER at each of the launcher's prompts, and, for
+// SingleDrive, changes the disk in A: by renaming the swap files there
+// (see disks_test.cpp for why renames).
+struct DiskCase {
+    const char* name;
+    const char* args;
+    const char* helper;
+    std::vector<std::string> run3;
+};
+
+void PrintTo(const DiskCase& c, std::ostream* os) { *os << c.name; }
+
+const DiskCase kDiskRuns[] = {
+    {"TwoDrive",
+     "C: TWO",
+     "KEYS 1C0D 1C0D\r\n",
+     {"PASS  run 3: LAUNCH.EXE started QRLUTL.EXE, which started HOST.EXE",
+      "PASS  run 3: the launcher answered the service check (5346)",
+      "PASS  run 3: the guest B:\\3D\\C3.VKT ran in B:\\3D", "PASS  run 3: the host came back unchanged (HOST INTACT)",
+      "PASS  run 3: the screen showed the launcher's lines (1 line)", "PASS  run 3: C:\\3D is current again",
+      "PASS  run 3: LAUNCH.EXE left nothing resident (vectors, memory)"}},
+    // the pause, QRLSWAP1, QRLSWAP2, CORVISTAPRG, QRLSWAP1, QRLSWAP2
+    {"SingleDrive",
+     "C: ONE",
+     "KEYS 1C0D 1C0D 1C0D 1C0D 1C0D 1C0D\r\n"
+     "ACTION 3 RENAME A:\\SWAP1___.VKT A:\\SWAP1.OUT\r\n"
+     "ACTION 4 RENAME A:\\SWAP2___.VKT A:\\SWAP2.OUT\r\n"
+     "ACTION 5 RENAME A:\\SWAP1.OUT A:\\SWAP1___.VKT\r\n"
+     "ACTION 6 RENAME A:\\SWAP1___.VKT A:\\SWAP1.OUT\r\n"
+     "ACTION 6 RENAME A:\\SWAP2.OUT A:\\SWAP2___.VKT\r\n",
+     {"PASS  run 3: LAUNCH.EXE started QRLUTL.EXE, which started HOST.EXE",
+      "PASS  run 3: the launcher answered the service check (5346)",
+      "PASS  run 3: the guest A:\\3D\\C3.VKT ran in A:\\3D", "PASS  run 3: the host came back unchanged (HOST INTACT)",
+      "PASS  run 3: the screen showed the launcher's lines (5 lines)", "PASS  run 3: C:\\3D is current again",
+      "PASS  run 3: LAUNCH.EXE left nothing resident (vectors, memory)"}},
+};
+
+class KitDiskRun : public ::testing::TestWithParam<DiskCase> {};
+
+TEST_P(KitDiskRun, PassesWithThePromptsAnswered) {
+    const DiskCase& c = GetParam();
+    Kit k(Kit::A::None);
+    const bool two = std::string(c.name) == "TwoDrive";
+    k.s.imgmount('A', k.disks / (two ? "QRLSWAP1.IMG" : "PROGRAM.IMG"), "floppy");
+    if (two) k.s.imgmount('B', k.disks / "PROGRAM.IMG", "floppy");
+    k.s.imgmount('E', k.image, "floppy");
+    for (const char* f : {"KIT", "TBHELP.EXE", "CFG.TXT"}) k.own.insert(f);
+    k.s.put(dos_program("TBHELP.EXE"), "TBHELP.EXE");
+    k.s.write("CFG.TXT", std::string("NOLOG\r\n") + c.helper + "DUMPTO C:\\EXHAUST.LOG\r\n");
+    k.s.cmd("TBHELP CFG.TXT > NUL");
+    k.s.cmd("md C:\\KIT");
+    k.s.cmd("copy E:\\*.* C:\\KIT > NUL");
+    k.s.cmd("copy E:\\3D\\C3.VKT C:\\KIT > NUL");
+    k.s.cmd("cd \\KIT");
+    k.probe(1);
+    k.s.cmd(std::string("call LTEST ") + c.args);
+    k.probe(2);
+    k.s.run(120);
+
+    const std::string log = k.log();
+    EXPECT_EQ(checks(log), full_pass(c.run3)) << log;
+    EXPECT_EQ(last_line(log), "LTEST: 25 passed, 0 failed") << log;
+    EXPECT_FALSE(k.s.exists("EXHAUST.LOG")) << "a prompt more than the person answered";
+    std::set<std::string> left = k.left_on_c();
+    for (auto it = left.begin(); it != left.end();) it = it->rfind("KIT", 0) == 0 ? left.erase(it) : std::next(it);
+    EXPECT_EQ(left, std::set<std::string>{"LTEST.LOG"});
+    k.expect_nothing_resident();
+}
+INSTANTIATE_TEST_SUITE_P(Rows, KitDiskRun, ::testing::ValuesIn(kDiskRuns),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -6,6 +6,7 @@ set(DOS_CXX_FLAGS
   -fno-asynchronous-unwind-tables -fno-pic -fno-pie -fno-stack-protector
   -fcf-protection=none -fno-threadsafe-statics -fomit-frame-pointer
   -mregparm=3 -mpreferred-stack-boundary=2 -ffunction-sections -fdata-sections
+  -flto -malign-data=abi
   -fno-builtin -Wall -Wextra -Wno-missing-field-initializers -Wno-array-bounds -Werror=return-type)
 set(DOS_ASM_FLAGS -m16 -Wa,--noexecstack)
 set(DOS_LDSCRIPT ${CMAKE_SOURCE_DIR}/cmake/dos.ld)
@@ -41,8 +42,10 @@ function(dos_program NAME)
   set(bin ${DOS_OUT}/${NAME}.bin)
   add_custom_command(
     OUTPUT ${DOS_OUT}/${P_FILE}
-    COMMAND ld -m elf_i386 -nostdlib --gc-sections --no-warn-rwx-segments
-            -T ${DOS_LDSCRIPT} -Map ${DOS_OUT}/${NAME}.map -o ${elf} ${objs}
+    # Linked through the driver so that -flto optimises the whole program.
+    COMMAND ${CMAKE_CXX_COMPILER} ${DOS_CXX_FLAGS} -nostdlib -static -no-pie
+            -Wl,--gc-sections,--no-warn-rwx-segments,--build-id=none,-T,${DOS_LDSCRIPT},-Map,${DOS_OUT}/${NAME}.map
+            -o ${elf} ${objs}
     COMMAND objcopy -O binary ${elf} ${bin}
     COMMAND mzwrite ${bin} ${DOS_OUT}/${P_FILE} --sp ${P_SP} --slack ${P_SLACK}
     DEPENDS ${objs} ${P_OBJECTS} mzwrite ${DOS_LDSCRIPT}

@@ -9,6 +9,7 @@
 #include "console/messages.h"
 #include "console/vectors.h"
 #include "launcher/resident_layout.h"
+#include "swaprun/checksum.h"
 
 struct CommandTail {
     uint8_t length;
@@ -91,7 +92,7 @@ struct ResidentState {
 
     // Swap store.
     uint32_t remaining;
-    uint32_t part_sum[2];
+    SwapCheck part_sum[2];
     uint16_t current_handle;
     char hd_swap_name[22];
     char floppy_swap1[16];

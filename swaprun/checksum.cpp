@@ -2,82 +2,95 @@
 
 #include "console/far.h"
 
-// Both sums run in 32 bits and are folded back only every 45 paragraphs:
-// from sums up to FFFFh, 360 words of at most FFFFh keep sum2 below 2^32.
-// A folded sum may be FFFFh, the same residue as 0.
+// One paragraph, its words w0..w7 at P+0..P+14; dN is the dword at P+4N,
+// uN the one at P+4N-2 (w(2N-1) low, w(2N) high):
+//   sum1 += -u0 + d0 + d2;           sum2 += sum1
+//   sum1 += -d1 - d3 + u1 + u2;      sum2 += sum1
+//   sum1 -= u3
+// A call's first u0 has only its high half (its low half is the last word
+// of the paragraph before, 0 at a part's start); the low half of the u0
+// after a call's last paragraph is taken at its end. No sum2 step comes
+// between the two, so pieces add up to the whole.
 
 #ifdef HOST_BUILD
 
-static uint32_t fold(uint32_t x) {
-    x = (x & 0xFFFF) + (x >> 16);
-    return (x & 0xFFFF) + (x >> 16);
-}
-
-uint32_t checksum_add(uint32_t sum, uint16_t seg, uint16_t paras) {
-    uint32_t s1 = sum & 0xFFFF, s2 = sum >> 16;
-    uint16_t off = 0;
-    while (paras) {
-        for (uint16_t block = 45; paras && block; --block, --paras)
-            for (int k = 0; k < 8; ++k, off += 2) {
-                s1 += far_read16(seg, off);
-                s2 += s1;
-            }
-        s1 = fold(s1);
-        s2 = fold(s2);
+void checksum_add(SwapCheck& check, uint16_t seg, uint16_t paras) {
+    if (!paras) return;
+    auto w = [seg](uint32_t i) -> uint32_t { return far_read16((uint16_t)(seg + (i >> 3)), (uint16_t)((i & 7) * 2)); };
+    auto d = [&w](uint32_t i) { return w(i) | w(i + 1) << 16; };  // the dword from word i
+    uint32_t s1 = check.sum1, s2 = check.sum2;
+    s1 -= w(0) << 16;
+    for (uint32_t i = 0; i < paras * 8u; i += 8) {
+        if (i) s1 -= d(i - 1);
+        s1 += d(i) + d(i + 4);
+        s2 += s1;
+        s1 += -d(i + 2) - d(i + 6) + d(i + 1) + d(i + 3);
+        s2 += s1;
+        s1 -= d(i + 5);
     }
-    return s2 << 16 | s1;
+    s1 -= w(paras * 8u - 1);
+    check = {s1, s2};
 }
 
 #else
 
-// The swap's own time is mostly this loop, so it is asm: three
-// instructions a word, in half paragraphs. Arguments (regparm): EAX sum,
-// DX segment, CX paragraphs. lodsw leaves the upper half of EAX zero for the
-// 32-bit adds.
-[[gnu::naked]] uint32_t checksum_add(uint32_t, uint16_t, uint16_t) {
+// The swap's own time is mostly this loop: ten instructions a paragraph,
+// two paragraphs a turn, entered after the first u0; the end comes before
+// the loop so that every jump is short. Arguments (regparm): EAX the check,
+// DX segment, CX paragraphs. SI runs one past each turn's start, so that
+// no displacement is 0 and both paragraphs' code has the same form.
+[[gnu::naked]] void checksum_add(SwapCheck&, uint16_t, uint16_t) {
     asm(R"(
+    jcxz 9f
     pushl %ebx
     pushl %esi
-    pushl %edi
     pushw %ds
+    pushw %ax
+    movw %ax, %si
     movw %dx, %ds
-    movzwl %ax, %ebx
-    shrl $16, %eax
-    movl %eax, %edx
-    xorw %si, %si
-    shlw %cx
-1:  jcxz 4f
-    movw $90, %di
-    cmpw %di, %cx
-    jae 2f
-    movw %cx, %di
-2:  subw %di, %cx
-3:  .rept 4
-    lodsw
-    addl %eax, %ebx
-    addl %ebx, %edx
-    .endr
-    decw %di
-    jnz 3b
-    movl %ebx, %eax
-    shrl $16, %eax
-    addw %ax, %bx
-    adcw $0, %bx
-    movzwl %bx, %ebx
-    movl %edx, %eax
-    shrl $16, %eax
-    addw %ax, %dx
-    adcw $0, %dx
-    movzwl %dx, %edx
-    jmp 1b
-4:  popw %ds
-    movl %edx, %eax
+    movl %ss:(%si), %ebx
+    movl %ss:4(%si), %edx
+    movw 0, %ax
     shll $16, %eax
-    movw %bx, %ax
-    popl %edi
+    subl %eax, %ebx
+    movw $1, %si
+    shrw %cx
+    jnc 3f
+    incw %cx
+    movw $-15, %si
+    jmp 4f
+8:  movzwl -3(%si), %eax
+    subl %eax, %ebx
+    popw %si
+    popw %ds
+    movl %ebx, (%si)
+    movl %edx, 4(%si)
     popl %esi
     popl %ebx
-    retl
+9:  retl
+2:  subl -3(%si), %ebx
+3:  addl -1(%si), %ebx
+    addl 7(%si), %ebx
+    addl %ebx, %edx
+    subl 3(%si), %ebx
+    subl 11(%si), %ebx
+    addl 1(%si), %ebx
+    addl 5(%si), %ebx
+    addl %ebx, %edx
+    subl 9(%si), %ebx
+    subl 13(%si), %ebx
+4:  addl 15(%si), %ebx
+    addl 23(%si), %ebx
+    addl %ebx, %edx
+    subl 19(%si), %ebx
+    subl 27(%si), %ebx
+    addl 17(%si), %ebx
+    addl 21(%si), %ebx
+    addl %ebx, %edx
+    subl 25(%si), %ebx
+    addw $32, %si
+    loop 2b
+    jmp 8b
 )");
 }
 

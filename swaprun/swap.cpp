@@ -11,7 +11,7 @@
 static bool writing;
 static uint16_t position;
 static uint32_t part_left;
-static uint32_t part_check;
+static SwapCheck part_check;
 
 static_assert((uint8_t)DiskPrompt::FirstSwap == 0 && (uint8_t)DiskPrompt::SecondSwap == 1,
               "a part's number is its prompt");
@@ -28,12 +28,12 @@ static bool select_swap_drive() {
 // the file whatever happens.
 [[gnu::noinline]] static bool move_chunks() {
     bool ok = true;
-    part_check = 0;
+    part_check = {};
     while (part_left) {
         uint16_t n = piece_size(part_left), moved;
         ok = (writing ? file_write : file_read)(n, position, 0, &moved) && moved == n;
         if (!ok) break;
-        part_check = checksum_add(part_check, position, (uint16_t)(n >> 4));
+        checksum_add(part_check, position, (uint16_t)(n >> 4));
         part_left -= n;
         position += kPieceParas;
     }
@@ -48,7 +48,7 @@ static bool select_swap_drive() {
 // disk cannot get better.
 static bool move_part(uint8_t part, const char* name, uint32_t count) {
     uint16_t start = position;
-    uint32_t* check = &resident.part_sum[part];
+    SwapCheck* check = &resident.part_sum[part];
     for (;;) {
         part_left = count;
         if (select_swap_drive() && (writing ? file_create : file_open)(name)) {

@@ -9,6 +9,13 @@
 #   CYCLES   the fixed DOSBox cycles of the timed run (default 3000, what
 #            DOSBox's "auto" gives real-mode programs); a second run uses
 #            cycles=max, where the host's file I/O takes emulated time too
+#   COUNT_CYCLES  the fixed cycles of the run that counts the check's
+#            instructions (default 300). DOSBox runs that many instructions
+#            an emulated ms; its clock also follows the host's own time
+#            through a file transfer, which hides a part of the check as
+#            the cycles grow (2% at 3000, most at 30000), so the count runs
+#            slowly: the time with the check less the time without it,
+#            times the cycles, is then the check's instructions.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 markdown=0 check=0 build_first=1 build=
@@ -96,6 +103,15 @@ f_check=$(per_round CHECK.TXT $r_check)
 f_nocheck=$(per_round NOCHECK.TXT $r_plain)
 f_plain=$(per_round PLAIN.TXT $r_plain)
 
+# The count on a 128 KB block: at 300 cycles filling and comparing 512 KB
+# would take most of a minute.
+count=${COUNT_CYCLES:-300} c_check=10 c_plain=100
+case $count in '' | *[!0-9]*) echo "figures: COUNT_CYCLES must be a number" >&2; exit 2 ;; esac
+dosbox_run "fixed $count" "SWAPDRV P=2000 BENCH=$c_check > CHECK.TXT" \
+    "SWAPNC P=2000 BENCH=$c_plain > NOCHECK.TXT"
+c_with=$(per_round CHECK.TXT $c_check)
+c_without=$(per_round NOCHECK.TXT $c_plain)
+
 m_check_r=30 m_plain=100
 dosbox_run max "SWAPDRV P=8000 BENCH=$m_check_r > CHECK.TXT" \
     "SWAPNC P=8000 BENCH=$m_plain > NOCHECK.TXT" \
@@ -105,10 +121,12 @@ m_nocheck=$(per_round NOCHECK.TXT $m_plain)
 m_plain_ms=$(per_round PLAIN.TXT $m_plain)
 
 awk -v md=$markdown -v bytes="$bytes" -v formula="$formula" -v res="$resident" \
-    -v i16="$int16" -v i21="$int21" -v cyc="$cycles" \
+    -v i16="$int16" -v i21="$int21" -v cyc="$cycles" -v cnt="$count" -v cw="$c_with" -v cn="$c_without" \
     -v fc="$f_check" -v fn="$f_nocheck" -v fp="$f_plain" \
     -v mc="$m_check" -v mn="$m_nocheck" -v mp="$m_plain_ms" '
 function ratio(a, b) { return b > 0 ? sprintf("%.2f", a / b) : "?" }
+# the check reads each byte twice (out and in): 256 KB for the 128 KB block
+function per_byte(a, b) { return a > 0 && b > 0 ? sprintf("%.2f", (a - b) * cnt / 262144) : "?" }
 function share(a, b) { return a > 0 ? sprintf("%.1f%%", (a - b) * 100 / a) : "?" }
 function comma(n,   s) { s = sprintf("%d", n); while (s ~ /[0-9][0-9][0-9][0-9]/) sub(/[0-9][0-9][0-9]$/, ",&", s); return s }
 function row(f, v, r) {
@@ -126,6 +144,7 @@ BEGIN {
     row("the same, swap code without the check, cycles=" cyc, ratio(fn, fp) " (" fn " / " fp " ms)", "at most 1.05")
     row("512 KB swap-out + swap-in against the plain program, cycles=max", ratio(mc, mp) " (" mc " / " mp " ms)", "at most 1.05")
     row("the same, swap code without the check, cycles=max", ratio(mn, mp) " (" mn " / " mp " ms)", "at most 1.05")
+    row("checksum'"'"'s instructions per byte moved (out and in), cycles=" cnt, per_byte(cw, cn) " (" sprintf("%.0f", cw - cn) " ms x " cnt " / 256 KB)", "at most 0.8")
     row("checksum'"'"'s share of a swap, cycles=" cyc, share(fc, fn), "under 5%")
     row("checksum'"'"'s share of a swap, cycles=max", share(mc, mn), "under 5%")
 }'

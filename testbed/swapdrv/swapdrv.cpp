@@ -8,7 +8,9 @@
 //   between swap-out and swap-in, in order:
 //     R=old,new  rename     C=from,to  copy over    X=name  delete
 //   O       swap out only                    NAMES  print the swap names first
-//   SUM     print the check of the pattern (SUM FF: of FFh bytes) only
+//   SUM     print the check of the pattern, in the swap's pieces, only
+//           (SUM FF: of FFh bytes; SUM ONE=v: of a block with one word v
+//           and the rest 0, once for each word of the block)
 //   BENCH=n swap out and in n times, print BIOS ticks
 //   FILE    the single-handle file rules step by step on C:\F.TMP
 //   CONSOLE the standby screens, the program-disk prompt and a report
@@ -19,6 +21,7 @@
 #include "console/screen.h"
 #include "launcher/resident.h"
 #include "swaprun/checksum.h"
+#include "swaprun/plan.h"
 #include "swaprun/swap.h"
 #include "testbed/lib/tb.h"
 
@@ -128,6 +131,38 @@ static void line(const char* key, uint32_t v, uint8_t digits) {
     tb_puts(key);
     tb_hex(v, digits);
     tb_nl();
+}
+
+static void check_line(const char* key, const SwapCheck& c) {
+    tb_puts(key);
+    tb_hex(c.sum1, 8);
+    tb_puts(",");
+    tb_hex(c.sum2, 8);
+    tb_nl();
+}
+
+static SwapCheck check_of(uint16_t seg, uint16_t paras) {
+    SwapCheck c{};
+    for (uint32_t left = (uint32_t)paras << 4; left;) {
+        uint16_t n = piece_size(left);
+        checksum_add(c, seg, (uint16_t)(n >> 4));
+        left -= n;
+        seg = (uint16_t)(seg + kPieceParas);
+    }
+    return c;
+}
+
+// What each word of the block weighs in the check: the sums of a block
+// that is 0 but for that word.
+static void check_each_word(uint16_t seg, uint16_t paras, uint16_t v) {
+    for (uint16_t p = 0; p < paras; ++p)
+        for (uint16_t k = 0; k < 16; k += 2) far_write16((uint16_t)(seg + p), k, 0);
+    for (uint16_t p = 0; p < paras; ++p)
+        for (uint16_t k = 0; k < 16; k += 2) {
+            far_write16((uint16_t)(seg + p), k, v);
+            check_line("SUM=", check_of(seg, paras));
+            far_write16((uint16_t)(seg + p), k, 0);
+        }
 }
 
 static void report_bytes(uint16_t seg, uint16_t paras) {
@@ -263,8 +298,11 @@ extern "C" uint8_t tb_main(uint16_t) {
         return 0;
     }
     if (option("SUM")) {
-        if (option("FF")) fill_ff(seg, paras);
-        line("SUM=", checksum_add(0, seg, paras), 8);
+        if ((v = option("ONE="))) check_each_word(seg, paras, (uint16_t)tb_parse_hex(v));
+        else {
+            if (option("FF")) fill_ff(seg, paras);
+            check_line("SUM=", check_of(seg, paras));
+        }
         return 0;
     }
     stamp_swap_names();
@@ -288,8 +326,8 @@ extern "C" uint8_t tb_main(uint16_t) {
         report_bytes(seg, paras);
         return 0;
     }
-    line("PART1=", resident.part_sum[0], 8);
-    line("PART2=", resident.part_sum[1], 8);
+    check_line("PART1=", resident.part_sum[0]);
+    check_line("PART2=", resident.part_sum[1]);
     fill(seg, paras, 0x5A5A);
     dos_free(seg);
     uint16_t again;

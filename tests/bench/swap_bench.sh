@@ -2,6 +2,10 @@
 # What the swap parts' check costs: a 512 KB swap-out and swap-in on the
 # hard disk, by SWAPDRV.EXE (with the check) and SWAPNC.EXE (the same swap
 # code without it), side by side in one DOSBox run, timed by the BIOS clock.
+# At fixed cycles DOSBox runs that many instructions per emulated ms, while
+# its clock follows the host's own time through a file transfer; the
+# difference of the two times is the check's instructions alone, given
+# here per byte moved (1 MB: the block out and in).
 #   tests/bench/swap_bench.sh [build dir]     (default: build)
 #   CYCLES   DOSBox cycles: a number (default 3000, what DOSBox's "auto" gives
 #            real-mode programs) or "max" (as fast as this machine runs it)
@@ -49,4 +53,5 @@ awk -v w="$with" -v o="$without" -v r="$rounds" -v p="$plain" -v c="$cycles" 'BE
     printf "  with the check:    %8.1f ms  (%d rounds, %d ticks)\n", a, r, w
     printf "  without the check: %8.1f ms  (%d rounds, %d ticks)\n", b, p, o
     if (b > 0) printf "  the check costs:   %8.1f ms  = %.0f%% of the swap without it\n", a - b, (a - b) * 100 / b
+    if (c ~ /^[0-9]+$/) printf "                     %8.3f instructions per byte moved\n", (a - b) * c / 1048576
 }'

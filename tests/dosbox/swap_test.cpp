@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "console/far.h"
 #include "dosbox.h"
 #include "screen_texts.h"
+#include "swaprun/checksum.h"
+#include "swaprun/plan.h"
 
 namespace {
 
@@ -369,37 +372,56 @@ INSTANTIATE_TEST_SUITE_P(Console, FatalKey,
                                            KeyCase{"function key", "3B00"}),
                          name_of<KeyCase>);
 
-// The DOS build's asm loop against Fletcher-32 as usually written.
-uint32_t fletcher32(const std::string& bytes) {
-    uint32_t s1 = 0, s2 = 0;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        s1 = (s1 + ((uint8_t)bytes[i] | (uint8_t)bytes[i + 1] << 8)) % 65535;
-        s2 = (s2 + s1) % 65535;
+// The asm loop that ships against the host twin the unit tests examine,
+// on the same bytes in the swap's own pieces.
+std::string twin_sum(const std::string& bytes) {
+    constexpr uint16_t kSeg = 0x1000;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        far_write8((uint16_t)(kSeg + (i >> 4)), (uint16_t)(i & 15), (uint8_t)bytes[i]);
+    SwapCheck c{};
+    uint16_t seg = kSeg;
+    for (uint32_t left = (uint32_t)bytes.size(); left;) {
+        uint16_t n = piece_size(left);
+        checksum_add(c, seg, (uint16_t)(n >> 4));
+        left -= n;
+        seg = (uint16_t)(seg + kPieceParas);
     }
-    return s2 << 16 | s1;
+    char text[20];
+    snprintf(text, sizeof text, "%08X,%08X", c.sum1, c.sum2);
+    return text;
 }
 
-uint32_t residues(uint32_t sum) {
-    uint32_t lo = sum & 0xFFFF, hi = sum >> 16;
-    return (hi == 0xFFFF ? 0 : hi) << 16 | (lo == 0xFFFF ? 0 : lo);
-}
-
-TEST(Checksum, AsmLoopGivesFletcher32) {
+// SUM ONE=v: a block that is 0 but for one word v, each word in turn; the
+// sums are linear in the words, so this shows every word's weights.
+TEST(Checksum, AsmLoopGivesTheTwinsSums) {
     Swap s;
-    const unsigned sizes[] = {0, 1, 2, 45, 46, 91, 0x800, 0xFFF};
+    const unsigned sizes[] = {0, 1, 2, 3, 4, 5, 0x7FF, 0x800, 0x801, 0xFFF, 0x1000, 0x17FF, 0x8000};
+    std::vector<std::string> expected;
     for (unsigned p : sizes) {
         char arg[40];
         snprintf(arg, sizeof arg, "SUM P=%X", p);
         s.drive(arg, false);
+        expected.push_back(twin_sum(pattern(0, p * 16)));
     }
-    s.drive("SUM FF P=FFF", false);
+    for (unsigned p : {0xFFF, 0x8000}) {
+        char arg[40];
+        snprintf(arg, sizeof arg, "SUM FF P=%X", p);
+        s.drive(arg, false);
+        expected.push_back(twin_sum(std::string(p * 16, '\xFF')));
+    }
+    for (unsigned p : {1, 2, 3}) {
+        s.drive("SUM ONE=A5C3 P=" + std::to_string(p), false);
+        for (unsigned w = 0; w < p * 8; ++w) {
+            std::string one(p * 16, '\0');
+            one[2 * w] = '\xC3';
+            one[2 * w + 1] = '\xA5';
+            expected.push_back(twin_sum(one));
+        }
+    }
     s.run();
-    std::vector<uint32_t> got;
+    std::vector<std::string> got;
     for (auto& l : lines(s.out()))
-        if (l.rfind("SUM=", 0) == 0) got.push_back(residues(std::stoul(l.substr(4), nullptr, 16)));
-    std::vector<uint32_t> expected;
-    for (unsigned p : sizes) expected.push_back(fletcher32(pattern(0, p * 16)));
-    expected.push_back(fletcher32(std::string(0xFFF0, '\xFF')));
+        if (l.rfind("SUM=", 0) == 0) got.push_back(l.substr(4));
     EXPECT_EQ(got, expected);
 }
 
@@ -743,5 +765,71 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Please insert disk labeled CORVISTAPRG in drive A:\r\n"
                                   "Press [ENTER] when disk is inserted\r\n"}),
     name_of<StandbyCase>);
+
+// M5 against a stale image whose only change is two exchanged words (the
+// byte offsets in the file; words that were equal would leave the right
+// image, and the cases fail). Word j and word j + 32768 of the fill differ
+// by 8000h: upper words that far apart are what a plain sum over dwords
+// would miss.
+std::string exchanged(size_t from, size_t bytes, size_t a, size_t b) {
+    std::string t = pattern(from, bytes);
+    std::swap(t[a], t[b]);
+    std::swap(t[a + 1], t[b + 1]);
+    return t;
+}
+
+struct ExchangedCase {
+    const char* what;
+    const char* flags;
+    const char* file;  // the part that is replaced
+    size_t from, bytes, a, b;
+    int keys, change_at;
+    std::string screen;
+};
+
+void PrintTo(const ExchangedCase& c, std::ostream* os) { *os << c.what; }
+
+// Floppies: the stale image is read, found out, and that part's prompt
+// comes again; at that key the right disk is back.
+class ExchangedFloppy : public ::testing::TestWithParam<ExchangedCase> {};
+
+TEST_P(ExchangedFloppy, IsAskedForAgainAndTheRightDiskReadsBack) {
+    const ExchangedCase& c = GetParam();
+    const std::string f = std::string("A:\\") + c.file, at = std::to_string(c.change_at);
+    Swap s;
+    std::string stale = exchanged(c.from, c.bytes, c.a, c.b);
+    s.write("A:\\STALE.VKT", stale);
+    std::string keys = "KEYS";
+    for (int i = 0; i < c.keys; ++i) keys += " 1C0D";
+    s.helper(keys + "\r\nACTION " + at + " RENAME " + f + " A:\\WRONG.VKT\r\nACTION " + at +
+             " RENAME A:\\KEEP.VKT " + f + "\r\n");
+    s.drive(std::string("F=") + c.flags + " P=6000 R=" + f + ",A:\\KEEP.VKT R=A:\\STALE.VKT," + f);
+    s.dump();
+    s.run();
+    EXPECT_EQ(s.messages(), c.screen);
+    EXPECT_EQ(s.get("IN"), "DONE");
+    EXPECT_EQ(s.get("BYTES"), "EQUAL");
+    EXPECT_TRUE(s.read("A:\\WRONG.VKT") == stale) << "the stale image was taken out at the prompt";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Check, ExchangedFloppy,
+    ::testing::Values(ExchangedCase{"two drives upper words 64 KB apart", "10", "SWAP1___.VKT", 0, 0x60000, 2,
+                                    0x10002, 2, 2, kFirst + kFirst},
+                      ExchangedCase{"single drive first part same dword", "40", "SWAP1___.VKT", 0, 327680, 1000,
+                                    1002, 5, 4, kFirst + kSecond + kFirst + kFirst + kSecond},
+                      ExchangedCase{"single drive second part across a piece", "40", "SWAP2___.VKT", 327680,
+                                    0x60000 - 327680, 0x7FFE, 0x8000, 5, 5,
+                                    kFirst + kSecond + kFirst + kSecond + kSecond}),
+    name_of<ExchangedCase>);
+
+// The hard disk: the fatal stop.
+INSTANTIATE_TEST_SUITE_P(
+    Exchanged, BadReadBack,
+    ::testing::Values(BadFileCase{"words of one dword", exchanged(0, 0x18010, 0x100, 0x102)},
+                      BadFileCase{"words of adjacent dwords", exchanged(0, 0x18010, 0x102, 0x106)},
+                      BadFileCase{"words across a piece", exchanged(0, 0x18010, 0x7FFE, 0x8000)},
+                      BadFileCase{"upper words 64 KB apart", exchanged(0, 0x18010, 2, 0x10002)}),
+    name_of<BadFileCase>);
 
 }  // namespace

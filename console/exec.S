@@ -1,24 +1,24 @@
 /* Load and Execute. DOS 2.x keeps nothing but CS:IP over function 4Bh, so
-   SS:SP goes into a slot of ResidentState and everything else is reloaded
+   SS:SP goes into a slot the caller names and everything else is reloaded
    through CS afterwards. */
-#include "launcher/resident_layout.h"
+#include "console/layout.h"
     .code16
     .text
 
 /* DX = program path, BX = ExecParams, DI = the SS:SP slot; DS = ES = CS.
-   Called near (callw). Sets resident.exec_failed from the carry. */
+   Called near (callw). Sets console_state.exec_failed from the carry. */
     .globl exec_common
 exec_common:
     cli
     movw %ss, (%di)
     movw %sp, 2(%di)
-    movw %di, resident+RS_EXEC_SLOT
+    movw %di, console_state+CN_EXEC_SLOT
     sti
     movw $0x4b00, %ax
     int $0x21
-    setc %cs:resident+RS_EXEC_FAILED
+    setc %cs:console_state+CN_EXEC_FAILED
     cli
-    movw %cs:resident+RS_EXEC_SLOT, %bx
+    movw %cs:console_state+CN_EXEC_SLOT, %bx
     movw %cs:(%bx), %ss
     movw %cs:2(%bx), %sp
     sti
@@ -29,24 +29,25 @@ exec_common:
     cld
     retw
 
-/* bool exec_guest(const char* path, ExecParams* params): true when the
-   program did not start. Keeps what the C++ caller keeps across calls, and
-   the slot of the EXEC still pending below it (the utility's). */
-    .globl exec_guest
-exec_guest:
+/* bool exec_child(const char* path, ExecParams* params, uint16_t* slot):
+   true when the program did not start; SS:SP wait in *slot. Keeps what the
+   C++ caller keeps across calls, and the slot of the EXEC still pending
+   below it (the utility's). */
+    .globl exec_child
+exec_child:
     pushl %ebx
     pushl %esi
     pushl %edi
     pushl %ebp
-    pushw resident+RS_EXEC_SLOT
+    pushw console_state+CN_EXEC_SLOT
     movw %dx, %bx
     movw %ax, %dx
-    movw $resident+RS_GUEST_SS, %di
+    movw %cx, %di
     callw exec_common
-    popw resident+RS_EXEC_SLOT
+    popw console_state+CN_EXEC_SLOT
     popl %ebp
     popl %edi
     popl %esi
     popl %ebx
-    movzbl resident+RS_EXEC_FAILED, %eax
+    movzbl console_state+CN_EXEC_FAILED, %eax
     retl

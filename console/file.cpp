@@ -1,26 +1,26 @@
 #include "console/file.h"
 
 #include "console/dos.h"
-#include "launcher/resident.h"
+#include "console/state.h"
 
 // Open and create fill the slot only on success (the wrappers write the
 // handle only when DOS gave one).
-bool file_open(const char* name) { return dos_open(name, 2, &resident.current_handle); }
+bool file_open(const char* name) { return dos_open(name, 2, &console_state.current_handle); }
 
-bool file_create(const char* name) { return dos_create(name, &resident.current_handle); }
+bool file_create(const char* name) { return dos_create(name, &console_state.current_handle); }
 
 // DOS writes the directory entry, the FAT and the last sector at Close, so
 // a file just written is only complete when this succeeds.
 bool file_close() {
-    uint16_t h = resident.current_handle;
+    uint16_t h = console_state.current_handle;
     if (!h) return true;
-    resident.current_handle = 0;
+    console_state.current_handle = 0;
     return dos_close(h);
 }
 
 // Nothing asked or nothing open fails without DOS; nothing moved fails.
 [[gnu::noinline]] static bool transfer(uint16_t count, uint16_t seg, uint16_t off, uint16_t* moved, uint8_t fn) {
-    uint16_t h = resident.current_handle;
+    uint16_t h = console_state.current_handle;
     if (!count || !h || !dos_transfer(fn, h, count, seg, off, moved)) return false;
     return *moved != 0;
 }

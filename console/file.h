@@ -1,4 +1,4 @@
-// The one open file: its handle lives in resident.current_handle, so no
+// The one open file: its handle lives in console_state.current_handle, so no
 // operation takes a handle. Buffers are far (segment:offset).
 #pragma once
 #include <stdint.h>

@@ -27,21 +27,21 @@ void wait_enter() {
 static_assert(offsetof(Messages, insert_swap2) == sizeof(Messages::insert_swap1) &&
               offsetof(Messages, insert_program) == 2 * sizeof(Messages::insert_swap1));
 
-void prompt_disk(DiskPrompt which) {
-    if (!prompt_applies(which, swap_mode())) return;
-    print_text(resident.msg.insert_swap1 + (uint8_t)which * sizeof(Messages::insert_swap1));
-    print_text(resident.msg.press_enter_inserted);
+void prompt_disk(DiskPrompt which, SwapMode mode) {
+    if (!prompt_applies(which, mode)) return;
+    print_text(console_state.msg.insert_swap1 + (uint8_t)which * sizeof(Messages::insert_swap1));
+    print_text(console_state.msg.press_enter_inserted);
     wait_enter();
 }
 
 void report_and_wait(const char* message) {
     print_text(message);
-    print_text(resident.msg.press_enter_return);
+    print_text(console_state.msg.press_enter_return);
     wait_enter();
 }
 
 void fatal_stop() {
-    print_text(resident.msg.fatal);
+    print_text(console_state.msg.fatal);
     wait_key();
     dos_terminate(0);
 }

@@ -2,7 +2,8 @@
    SS:SP = image:03F2h. The utility is started from here, with nothing on the
    stack but the return from exec_common (saved SP 03F0h), so the run
    sequence's private stack below 03E8h never meets a live frame. */
-#include "launcher/resident_layout.h"
+#include "console/layout.h"
+#include "launcher/layout.h"
     .code16
     .section .text.entry,"ax"
     .globl dos_entry
@@ -17,11 +18,11 @@ dos_entry:
     calll launcher_start
     testb %al, %al
     jz 1f
-    movw $resident+RS_CANDIDATE, %dx
-    movw $resident+RS_EXEC_PARAMS, %bx
-    movw $resident+RS_LAUNCHER_SS, %di
+    movw $launcher_state+LN_CANDIDATE, %dx
+    movw $launcher_state+LN_EXEC_PARAMS, %bx
+    movw $launcher_state+LN_LAUNCHER_SS, %di
     callw exec_common
-    movb resident+RS_EXEC_FAILED, %al
+    movb console_state+CN_EXEC_FAILED, %al
     xorb $1, %al
 1:  movzbl %al, %eax
     calll launcher_end

@@ -2,23 +2,23 @@
 
 #include "console/far.h"
 #include "launcher/pattern.h"
-#include "launcher/resident.h"
+#include "launcher/state.h"
 
-static constexpr uint16_t kCandidateSize = sizeof(resident.candidate);
-static constexpr uint16_t kNameSize = sizeof(resident.utility_name);  // with its NUL
+static constexpr uint16_t kCandidateSize = sizeof(launcher_state.candidate);
+static constexpr uint16_t kNameSize = sizeof(launcher_state.utility_name);  // with its NUL
 static constexpr uint16_t kOwnPathSearch = 4096;
 
 // Appends '\' unless the directory already ends in one, then the name.
 // A candidate that would not fit is refused, so nothing is written past
 // the buffer.
 static bool finish_candidate(uint16_t dir_length) {
-    char* c = resident.candidate;
+    char* c = launcher_state.candidate;
     if (dir_length == 0 || c[dir_length - 1] != '\\') {
         if (dir_length >= kCandidateSize) return false;
         c[dir_length++] = '\\';
     }
     if (dir_length + kNameSize > kCandidateSize) return false;
-    for (uint16_t i = 0; i < kNameSize; ++i) c[dir_length + i] = resident.utility_name[i];
+    for (uint16_t i = 0; i < kNameSize; ++i) c[dir_length + i] = launcher_state.utility_name[i];
     return true;
 }
 
@@ -27,20 +27,20 @@ static bool finish_candidate(uint16_t dir_length) {
 // which finish_candidate refuses.
 static uint16_t copy_path_element(uint16_t env) {
     uint16_t n = 0;
-    for (uint8_t ch; (ch = far_read8(env, resident.path_cursor)) != 0;) {
-        if (++resident.path_cursor == 0) break;  // ran to the segment's end
+    for (uint8_t ch; (ch = far_read8(env, launcher_state.path_cursor)) != 0;) {
+        if (++launcher_state.path_cursor == 0) break;  // ran to the segment's end
         if (ch == ';') break;
-        if (n < kCandidateSize) resident.candidate[n++] = (char)ch;
+        if (n < kCandidateSize) launcher_state.candidate[n++] = (char)ch;
     }
     return n;
 }
 
 static bool walk_path(uint16_t env, uint16_t value) {
-    resident.path_cursor = value;
-    while (far_read8(env, resident.path_cursor) != 0) {
+    launcher_state.path_cursor = value;
+    while (far_read8(env, launcher_state.path_cursor) != 0) {
         uint16_t n = copy_path_element(env);
-        if (resident.path_cursor == 0) return false;
-        if (finish_candidate(n) && utility_exists(resident.candidate)) return true;
+        if (launcher_state.path_cursor == 0) return false;
+        if (finish_candidate(n) && utility_exists(launcher_state.candidate)) return true;
     }
     return false;
 }
@@ -61,16 +61,16 @@ static bool try_own_directory(uint16_t env) {
         if ((uint16_t)(path + length) == 0) return false;
     }
     if (dir_length == 0 || dir_length + kNameSize > kCandidateSize) return false;
-    far_copy_in(resident.candidate, env, path, dir_length);
+    far_copy_in(launcher_state.candidate, env, path, dir_length);
     return finish_candidate(dir_length);
 }
 
 bool find_utility() {
-    if (utility_exists(resident.candidate)) return true;
-    uint16_t env = far_read16(resident.own_psp, 0x2C);
+    if (utility_exists(launcher_state.candidate)) return true;
+    uint16_t env = far_read16(launcher_state.own_psp, 0x2C);
     uint16_t at;
     // Without a PATH variable the search ends here, own directory untried.
-    if (!find_pattern(resident.path_prefix, env, 0, TextForm::Block, &at)) return false;
+    if (!find_pattern(launcher_state.path_prefix, env, 0, TextForm::Block, &at)) return false;
     if (walk_path(env, (uint16_t)(at + 5))) return true;
-    return try_own_directory(env) && utility_exists(resident.candidate);
+    return try_own_directory(env) && utility_exists(launcher_state.candidate);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Settles resident.candidate: the current directory, then PATH, then the
+// Settles launcher_state.candidate: the current directory, then PATH, then the
 // launcher's own directory. True when a candidate can be opened.
 bool find_utility();
 

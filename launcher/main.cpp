@@ -14,22 +14,22 @@ uint16_t resident_paragraphs() {
     return (uint16_t)((last + 1500u) / 16 + 1);
 }
 
-static bool shrink_memory() { return dos_resize(resident.own_psp, resident_paragraphs()); }
+static bool shrink_memory() { return dos_resize(launcher_state.own_psp, resident_paragraphs()); }
 
 static void prepare_utility_start() {
-    copy_command_tail(resident.own_psp, resident.tail);
+    copy_command_tail(launcher_state.own_psp, launcher_state.tail);
     uint16_t cs = code_segment();
-    resident.exec.environment = far_read16(resident.own_psp, 0x2C);
-    resident.exec.tail = FarPointer{NEAR(&resident.tail), cs};
-    resident.exec.fcb1 = FarPointer{0x5C, resident.own_psp};
-    resident.exec.fcb2 = FarPointer{0x6C, resident.own_psp};
+    launcher_state.exec.environment = far_read16(launcher_state.own_psp, 0x2C);
+    launcher_state.exec.tail = FarPointer{NEAR(&launcher_state.tail), cs};
+    launcher_state.exec.fcb1 = FarPointer{0x5C, launcher_state.own_psp};
+    launcher_state.exec.fcb2 = FarPointer{0x6C, launcher_state.own_psp};
 }
 
 // Steps up to the utility's start; true when entry.S is to start it.
 extern "C" bool launcher_start(uint16_t psp) {
-    resident.own_psp = psp;
+    launcher_state.own_psp = psp;
     uint16_t f = irq_save();
-    vectors_save(resident.startup_vectors);
+    vectors_save(launcher_state.startup_vectors);
     irq_restore(f);
     install_service();
     if (!shrink_memory() || !find_utility()) return false;

@@ -1,7 +1,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "launcher/resident.h"
+#include "launcher/state.h"
 
 // Paragraphs kept from the PSP on: (L + 1,500) / 16 + 1, L being the offset
 // of the last code-and-data byte counted from 0400h.

@@ -1,8 +1,8 @@
 /* INT 16h. Ordinary calls cost two compares and the far jump; the busy test
    is made only for the two private functions, which is the same as making
    it first, since everything else is passed on anyway. */
-#include "launcher/resident_layout.h"
-#define R(field) %cs:resident+field
+#include "service/layout.h"
+#define R(field) %cs:service_state+field
     .code16
     .text
     .globl service_entry
@@ -12,27 +12,27 @@ service_entry:
     cmpw $0x3344, %ax
     je 1f
 .Lpass:
-    ljmp *R(RS_PREV_INT16)
+    ljmp *R(SV_PREV_INT16)
 
     /* A caller that chains with interrupts enabled must not get two
        requests past the busy test. */
 1:  cli
-    testb $1, R(RS_BUSY)
+    testb $1, R(SV_BUSY)
     jnz .Lpass
-    /* The caller's registers into ResidentState, then the private stack. */
-    movl %eax, R(RS_REG_EAX)
-    movl %ebx, R(RS_REG_EBX)
-    movl %ecx, R(RS_REG_ECX)
-    movl %edx, R(RS_REG_EDX)
-    movl %esi, R(RS_REG_ESI)
-    movl %edi, R(RS_REG_EDI)
-    movl %ebp, R(RS_REG_EBP)
-    movw %ds, R(RS_REG_DS)
-    movw %es, R(RS_REG_ES)
-    movw %fs, R(RS_REG_FS)
-    movw %gs, R(RS_REG_GS)
-    movw %ss, R(RS_CALLER_SS)
-    movw %sp, R(RS_CALLER_SP)
+    /* The caller's registers into ServiceState, then the private stack. */
+    movl %eax, R(SV_REG_EAX)
+    movl %ebx, R(SV_REG_EBX)
+    movl %ecx, R(SV_REG_ECX)
+    movl %edx, R(SV_REG_EDX)
+    movl %esi, R(SV_REG_ESI)
+    movl %edi, R(SV_REG_EDI)
+    movl %ebp, R(SV_REG_EBP)
+    movw %ds, R(SV_REG_DS)
+    movw %es, R(SV_REG_ES)
+    movw %fs, R(SV_REG_FS)
+    movw %gs, R(SV_REG_GS)
+    movw %ss, R(SV_CALLER_SS)
+    movw %sp, R(SV_CALLER_SP)
     movw %cs, %bx
     movw %bx, %ss
     movl $PRIVATE_STACK_TOP, %esp
@@ -42,30 +42,30 @@ service_entry:
     movzwl %ax, %eax
     calll service_call
 
-    /* Everything back from ResidentState, DS last, then the caller's stack. */
-    movl R(RS_REG_EAX), %eax
-    movl R(RS_REG_EBX), %ebx
-    movl R(RS_REG_ECX), %ecx
-    movl R(RS_REG_EDX), %edx
-    movl R(RS_REG_ESI), %esi
-    movl R(RS_REG_EDI), %edi
-    movl R(RS_REG_EBP), %ebp
-    movw R(RS_REG_ES), %es
-    movw R(RS_REG_FS), %fs
-    movw R(RS_REG_GS), %gs
-    movw R(RS_REG_DS), %ds
+    /* Everything back from ServiceState, DS last, then the caller's stack. */
+    movl R(SV_REG_EAX), %eax
+    movl R(SV_REG_EBX), %ebx
+    movl R(SV_REG_ECX), %ecx
+    movl R(SV_REG_EDX), %edx
+    movl R(SV_REG_ESI), %esi
+    movl R(SV_REG_EDI), %edi
+    movl R(SV_REG_EBP), %ebp
+    movw R(SV_REG_ES), %es
+    movw R(SV_REG_FS), %fs
+    movw R(SV_REG_GS), %gs
+    movw R(SV_REG_DS), %ds
     cli
-    movw R(RS_CALLER_SS), %ss
-    movw R(RS_CALLER_SP), %sp
-    cmpw $0, R(RS_REDRAW_AX)
+    movw R(SV_CALLER_SS), %ss
+    movw R(SV_CALLER_SP), %sp
+    cmpw $0, R(SV_REDRAW_AX)
     je 2f
     /* After a run: let the host redraw, on its own stack, AX and CX kept. */
     sti
     pushw %ax
     pushw %cx
-    movw R(RS_REDRAW_AX), %ax
-    movb R(RS_REDRAW_CL), %cl
-    lcallw *R(RS_SCREEN_SERVICE)
+    movw R(SV_REDRAW_AX), %ax
+    movb R(SV_REDRAW_CL), %cl
+    lcallw *R(SV_SCREEN_SERVICE)
     popw %cx
     popw %ax
 2:  iretw
@@ -80,18 +80,18 @@ screen_call:
     pushl %edi
     pushl %ebp
     pushfw
-    movl %esp, resident+RS_THUNK_ESP
+    movl %esp, service_state+SV_THUNK_ESP
     movw %dx, %cx
-    movw resident+RS_CALLER_SS, %bx
-    movzwl resident+RS_CALLER_SP, %esi
+    movw service_state+SV_CALLER_SS, %bx
+    movzwl service_state+SV_CALLER_SP, %esi
     cli
     movw %bx, %ss
     movl %esi, %esp
-    lcallw *%cs:resident+RS_SCREEN_SERVICE
+    lcallw *%cs:service_state+SV_SCREEN_SERVICE
     cli
     movw %cs, %bx
     movw %bx, %ss
-    movl %cs:resident+RS_THUNK_ESP, %esp
+    movl %cs:service_state+SV_THUNK_ESP, %esp
     movw %bx, %ds
     movw %bx, %es
     cld

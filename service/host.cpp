@@ -1,6 +1,5 @@
 #include "service/host.h"
 
-#include "launcher/resident.h"
 
 bool check_caller(uint16_t s) {
     uint16_t x = far_read16(s, host::kCheckSegment);

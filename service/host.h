@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "console/far.h"
+#include "console/screen.h"
 
 namespace host {
 constexpr uint16_t kCheckSegment = 0x0000;   // S: segment X, X:0004h = S
@@ -24,6 +25,12 @@ inline FarPointer screen_service(uint16_t s) { return far_read_pointer(s, kScree
 // The genuine host's stack segment names a segment that points back at it.
 bool check_caller(uint16_t s);
 uint8_t fetch_host_flags(uint16_t s);
+inline SwapMode swap_mode_of(uint8_t host_flags) {
+    if (host_flags & 0x40) return SwapMode::SingleDrive;
+    if (host_flags & 0x30) return SwapMode::TwoDrive;
+    return SwapMode::HardDisk;
+}
+
 // The service check's AX for a HostFlags value.
 uint16_t service_check_reply(uint8_t host_flags);
 // A station code goes into file names: 0 (none) or two file-name characters.

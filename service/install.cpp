@@ -1,18 +1,19 @@
 #include "console/cpu.h"
-#include "launcher/resident.h"
+#include "console/vectors.h"
 #include "service/service.h"
+#include "service/state.h"
 
 extern "C" char service_entry[];
 
 void install_service() {
     uint16_t f = irq_save();
-    resident.prev_int16 = vector_get(0x16);
+    service_state.prev_int16 = vector_get(0x16);
     vector_set(0x16, FarPointer{NEAR(service_entry), code_segment()});
     irq_restore(f);
 }
 
 void remove_service() {
     uint16_t f = irq_save();
-    vector_set(0x16, resident.prev_int16);
+    vector_set(0x16, service_state.prev_int16);
     irq_restore(f);
 }

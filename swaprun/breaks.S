@@ -4,6 +4,10 @@
    told from the guest's by the CS of the interrupted INT 21h call, which
    DOS leaves on the stack under the frame of either interrupt. No DOS
    call is made here. */
+#include "launcher/layout.h"
+#if LN_STARTUP_VECTORS != 0
+#error the start-up vectors are taken at launcher_state+0
+#endif
     .code16
     .text
 
@@ -20,7 +24,7 @@ break_handler:
     popw %ax
     popw %bp
     je 1f
-    ljmp *%cs:startup_vectors+0x23*4
+    ljmp *%cs:launcher_state+0x23*4
 1:  iretw
 
 /* Entry: AH what DOS allows, SP+26 the interrupted call's CS. Anyone
@@ -37,10 +41,10 @@ critical_handler:
     popw %ax
     popw %bp
     je 1f
-    ljmp *%cs:startup_vectors+0x24*4
+    ljmp *%cs:launcher_state+0x24*4
 1:  pushw %ax
     pushfw
-    lcallw *%cs:startup_vectors+0x24*4
+    lcallw *%cs:launcher_state+0x24*4
     pushw %bp
     movw %sp, %bp
     cmpb $2, %al

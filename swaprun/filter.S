@@ -1,8 +1,8 @@
 /* INT 21h while the guest runs. Every function but Create and Open costs two
    compares and the far jump. For those two the name is rewritten by C++ on
    a small stack of the launcher's own, which spares the guest's stack. */
-#include "launcher/resident_layout.h"
-#define R(field) %cs:resident+field
+#include "swaprun/layout.h"
+#define R(field) %cs:swaprun_state+field
     .code16
     .text
     .globl file_filter
@@ -12,14 +12,14 @@ file_filter:
     cmpb $0x3D, %ah
     je 1f
 pass:
-    ljmp *R(RS_PREV_INT21)
+    ljmp *R(SR_PREV_INT21)
 
     /* Masked here, not only by an INT: a hook of the guest's may chain
        with interrupts enabled, and the filter stack takes one call at a
        time. */
 1:  cli
-    movw %ss, R(RS_FILTER_SS)
-    movl %esp, R(RS_FILTER_ESP)
+    movw %ss, R(SR_FILTER_SS)
+    movl %esp, R(SR_FILTER_ESP)
     pushw %cs
     popw %ss
     movl $FILTER_STACK_TOP, %esp
@@ -45,5 +45,5 @@ pass:
     jne 2f
     orb $0x40, %al
 2:  popfw
-    lssl R(RS_FILTER_ESP), %esp
+    lssl R(SR_FILTER_ESP), %esp
     jmp pass

@@ -10,8 +10,8 @@ void stamp_name(char* name, uint16_t station) {
 }
 
 void stamp_swap_names() {
-    uint16_t id = resident.station_id;
-    stamp_name(resident.hd_swap_name, id);
-    stamp_name(resident.floppy_swap1, id);
-    stamp_name(resident.floppy_swap2, id);
+    uint16_t id = swaprun_state.station_id;
+    stamp_name(swaprun_state.hd_swap_name, id);
+    stamp_name(swaprun_state.floppy_swap1, id);
+    stamp_name(swaprun_state.floppy_swap2, id);
 }

@@ -3,7 +3,8 @@
 #pragma once
 #include <stdint.h>
 
-#include "launcher/resident.h"
+#include "console/screen.h"
+#include "swaprun/state.h"
 
 // 32 KB pieces keep every transfer inside one segment; only the last piece
 // of a part may be larger (at most 65,520 bytes: counts are whole paragraphs).

@@ -2,7 +2,7 @@
 #pragma once
 #include <stdint.h>
 
-// Stamps resident.station_id (low byte first) over the 3rd/4th characters
+// Stamps swaprun_state.station_id (low byte first) over the 3rd/4th characters
 // of the first data-file name in the ASCIIZ name at seg:off, or, when there
 // is none, over the 7th/8th characters of the first configuration-file
 // name. Nothing past the name's NUL is read or written. Called by

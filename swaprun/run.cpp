@@ -6,33 +6,36 @@
 #include "console/cpu.h"
 #include "console/dos.h"
 #include "console/screen.h"
-#include "launcher/resident.h"
+#include "console/state.h"
+#include "launcher/state.h"
 #include "service/host.h"
+#include "service/state.h"
 #include "swaprun/filter.h"
 #include "swaprun/guest.h"
+#include "swaprun/state.h"
 #include "swaprun/swap.h"
 
 static void screen_step(uint16_t s) {
-    resident.screen_service = host::screen_service(s);
-    resident.query_reply = screen_call(0x3323, 0);
-    if (resident.query_reply != 6) return;
-    uint8_t id = far_read8(resident.screen_service.seg, (uint16_t)(resident.screen_service.off + 3));
+    service_state.screen_service = host::screen_service(s);
+    service_state.query_reply = screen_call(0x3323, 0);
+    if (service_state.query_reply != 6) return;
+    uint8_t id = far_read8(service_state.screen_service.seg, (uint16_t)(service_state.screen_service.off + 3));
     screen_call(0x0306, (id == 5 || id == 7 || id == 8) ? 7 : 2);
 }
 
 // False when the station code is refused: it would go into file names.
 static bool read_host(uint16_t s) {
     uint16_t g = host::global_segment(s);
-    resident.system_drive = far_read16(g, host::kSystemDrive);
-    resident.return_drive = far_read16(g, host::kReturnDrive);
-    resident.station_id = far_read16(g, host::kStationId);
-    bool accepted = station_code_allowed(resident.station_id);
+    swaprun_state.system_drive = far_read16(g, host::kSystemDrive);
+    swaprun_state.return_drive = far_read16(g, host::kReturnDrive);
+    swaprun_state.station_id = far_read16(g, host::kStationId);
+    bool accepted = station_code_allowed(swaprun_state.station_id);
     if (accepted) stamp_swap_names();
-    resident.block_seg = host::block_segment(s);
-    uint16_t mcb = (uint16_t)(resident.block_seg - 1);
-    resident.block_size = far_read16(mcb, 3);
-    resident.block_owner = far_read16(mcb, 1);
-    far_copy_in(resident.block_name, mcb, 8, sizeof resident.block_name);
+    swaprun_state.block_seg = host::block_segment(s);
+    uint16_t mcb = (uint16_t)(swaprun_state.block_seg - 1);
+    swaprun_state.block_size = far_read16(mcb, 3);
+    swaprun_state.block_owner = far_read16(mcb, 1);
+    far_copy_in(swaprun_state.block_name, mcb, 8, sizeof swaprun_state.block_name);
     return accepted;
 }
 
@@ -42,7 +45,7 @@ extern "C" char break_handler[], critical_handler[];
 // critical-error handlers: until the host's PSP is current again nothing
 // may end the launcher's process. Interrupts are masked.
 static void load_startup_vectors() {
-    vectors_load(resident.startup_vectors);
+    vectors_load(launcher_state.startup_vectors);
     uint16_t cs = code_segment();
     vector_set(0x23, FarPointer{NEAR(break_handler), cs});
     vector_set(0x24, FarPointer{NEAR(critical_handler), cs});
@@ -53,9 +56,9 @@ static void load_startup_vectors() {
 // the block. Link first on the way back: a strategy may name UMBs.
 static void memory_mode(bool set) {
     for (uint8_t i = 2; i--;) {
-        uint16_t v = resident.memory_mode[i];
-        if (!set) resident.memory_mode[i] = 0xFFFF;
-        if (!set || v != 0xFFFF) dos_memory_mode((uint8_t)(2 * i + set), set ? &v : &resident.memory_mode[i]);
+        uint16_t v = swaprun_state.memory_mode[i];
+        if (!set) swaprun_state.memory_mode[i] = 0xFFFF;
+        if (!set || v != 0xFFFF) dos_memory_mode((uint8_t)(2 * i + set), set ? &v : &swaprun_state.memory_mode[i]);
     }
 }
 
@@ -66,9 +69,9 @@ static void memory_mode(bool set) {
 static void allocate_block() {
     uint16_t held = 0, seg;
     for (;;) {
-        if (!dos_allocate(resident.block_size, &seg)) fatal_stop();
-        if (seg >= resident.block_seg) break;
-        dos_resize(seg, (uint16_t)(resident.block_seg - 1 - seg));
+        if (!dos_allocate(swaprun_state.block_size, &seg)) fatal_stop();
+        if (seg >= swaprun_state.block_seg) break;
+        dos_resize(seg, (uint16_t)(swaprun_state.block_seg - 1 - seg));
         far_write16(seg, 0, held);
         held = seg;
     }
@@ -77,16 +80,16 @@ static void allocate_block() {
         dos_free(held);
         held = next;
     }
-    if (seg != resident.block_seg) fatal_stop();
+    if (seg != swaprun_state.block_seg) fatal_stop();
 }
 
 // From the swap-out to the read-back. An early failure leaves the host's
 // block untouched; a block that cannot come back is fatal.
 static void run_guest() {
-    if (!swap_out(resident.block_seg, resident.block_size)) return;
+    if (!swap_out(swaprun_state.block_seg, swaprun_state.block_size)) return;
     if (!enter_guest_directory()) return;
     memory_mode(false);
-    dos_free(resident.block_seg);
+    dos_free(swaprun_state.block_seg);
     install_file_filter();
     start_guest();
 
@@ -96,47 +99,47 @@ static void run_guest() {
     memory_mode(true);
     allocate_block();
     // Allocate makes the launcher the owner; the host's exit must free it.
-    uint16_t mcb = (uint16_t)(resident.block_seg - 1);
-    show_standby(resident.msg.returning);
-    swap_in(resident.block_seg, resident.block_size);
+    uint16_t mcb = (uint16_t)(swaprun_state.block_seg - 1);
+    show_standby(console_state.msg.returning);
+    swap_in(swaprun_state.block_seg, swaprun_state.block_size);
     delete_swap();
-    far_write16(mcb, 1, resident.block_owner);
-    far_copy_out(mcb, 8, resident.block_name, sizeof resident.block_name);
+    far_write16(mcb, 1, swaprun_state.block_owner);
+    far_copy_out(mcb, 8, swaprun_state.block_name, sizeof swaprun_state.block_name);
 }
 
 void run_swapped() {
-    uint16_t s = resident.caller_stack.seg;
+    uint16_t s = service_state.caller_stack.seg;
     screen_step(s);
     bool accepted = read_host(s);
 
     irq_disable();
-    vectors_save(resident.host_vectors);
+    vectors_save(host_vectors);
     load_startup_vectors();
-    resident.host_psp = dos_get_psp();
-    resident.host_dos_stack = far_read32(resident.host_psp, 0x2E);
-    resident.launcher_dos_stack = far_read32(resident.own_psp, 0x2E);
+    swaprun_state.host_psp = dos_get_psp();
+    swaprun_state.host_dos_stack = far_read32(swaprun_state.host_psp, 0x2E);
+    swaprun_state.launcher_dos_stack = far_read32(launcher_state.own_psp, 0x2E);
     // The guest's EXEC moves the DTA; read only now, as every INT 21h
     // call writes its caller's stack into the current PSP:2Eh.
-    resident.host_dta = dos_get_dta();
-    dos_set_psp(resident.own_psp);
+    swaprun_state.host_dta = dos_get_dta();
+    dos_set_psp(launcher_state.own_psp);
     irq_enable();
 
     if (!accepted) {
-        report_and_wait(resident.msg.error_running);
+        report_and_wait(console_state.msg.error_running);
     } else {
-        show_standby(resident.msg.running);
+        show_standby(console_state.msg.running);
         run_guest();
     }
 
     // Still the launcher's calls, under its own handlers.
     irq_disable();
     if (swap_mode() != SwapMode::HardDisk) {
-        dos_select_disk((uint8_t)(resident.return_drive - 'A'));
+        dos_select_disk((uint8_t)(swaprun_state.return_drive - 'A'));
         dos_disk_reset();
     }
-    dos_set_psp(resident.host_psp);
-    dos_set_dta(resident.host_dta);
-    far_write32(resident.own_psp, 0x2E, resident.launcher_dos_stack);
-    far_write32(resident.host_psp, 0x2E, resident.host_dos_stack);
-    vectors_load(resident.host_vectors);
+    dos_set_psp(swaprun_state.host_psp);
+    dos_set_dta(swaprun_state.host_dta);
+    far_write32(launcher_state.own_psp, 0x2E, swaprun_state.launcher_dos_stack);
+    far_write32(swaprun_state.host_psp, 0x2E, swaprun_state.host_dos_stack);
+    vectors_load(host_vectors);
 }

@@ -3,8 +3,10 @@
 #include "console/dos.h"
 #include "console/file.h"
 #include "console/screen.h"
+#include "service/state.h"
 #include "swaprun/checksum.h"
 #include "swaprun/plan.h"
+#include "swaprun/state.h"
 
 // One swap's direction, the segment of its next piece, and what is left of
 // the part being moved with the check of what has been.
@@ -19,7 +21,7 @@ static_assert((uint8_t)DiskPrompt::FirstSwap == 0 && (uint8_t)DiskPrompt::Second
 // A: in the floppy modes, else the system drive. A drive that does not
 // become current counts as a file that would not open.
 static bool select_swap_drive() {
-    uint8_t drive = swap_mode() == SwapMode::HardDisk ? (uint8_t)(resident.system_drive - 'A') : 0;
+    uint8_t drive = swap_mode() == SwapMode::HardDisk ? (uint8_t)(swaprun_state.system_drive - 'A') : 0;
     dos_select_disk(drive);
     return dos_current_disk() == drive;
 }
@@ -48,7 +50,7 @@ static bool select_swap_drive() {
 // disk cannot get better.
 static bool move_part(uint8_t part, const char* name, uint32_t count) {
     uint16_t start = position;
-    SwapCheck* check = &resident.part_sum[part];
+    SwapCheck* check = &swaprun_state.part_sum[part];
     for (;;) {
         part_left = count;
         if (select_swap_drive() && (writing ? file_create : file_open)(name)) {
@@ -63,7 +65,7 @@ static bool move_part(uint8_t part, const char* name, uint32_t count) {
             return false;
         }
         if (swap_mode() == SwapMode::HardDisk) fatal_stop();
-        prompt_disk((DiskPrompt)part);
+        prompt_disk((DiskPrompt)part, swap_mode());
     }
 }
 
@@ -71,21 +73,21 @@ static bool swap(uint16_t block_seg, uint16_t block_paras, bool out) {
     SwapMode mode = swap_mode();
     writing = out;
     position = block_seg;
-    resident.remaining = (uint32_t)block_paras << 4;
-    uint32_t first = first_part(resident.remaining, mode);
+    swaprun_state.remaining = (uint32_t)block_paras << 4;
+    uint32_t first = first_part(swaprun_state.remaining, mode);
     // Reading back, TwoDrive expects the swap disk still in A:.
-    if (out || mode == SwapMode::SingleDrive) prompt_disk(DiskPrompt::FirstSwap);
-    if (!move_part(0, mode == SwapMode::HardDisk ? resident.hd_swap_name : resident.floppy_swap1, first))
+    if (out || mode == SwapMode::SingleDrive) prompt_disk(DiskPrompt::FirstSwap, mode);
+    if (!move_part(0, mode == SwapMode::HardDisk ? swaprun_state.hd_swap_name : swaprun_state.floppy_swap1, first))
         return false;
-    resident.remaining -= first;
-    if (!resident.remaining) return true;
-    prompt_disk(DiskPrompt::SecondSwap);
-    return move_part(1, resident.floppy_swap2, resident.remaining);
+    swaprun_state.remaining -= first;
+    if (!swaprun_state.remaining) return true;
+    prompt_disk(DiskPrompt::SecondSwap, mode);
+    return move_part(1, swaprun_state.floppy_swap2, swaprun_state.remaining);
 }
 
 bool swap_out(uint16_t block_seg, uint16_t block_paras) {
     bool ok = swap(block_seg, block_paras, true);
-    if (!ok) report_and_wait(resident.msg.error_writing);
+    if (!ok) report_and_wait(console_state.msg.error_writing);
     return ok;
 }
 
@@ -93,5 +95,5 @@ void swap_in(uint16_t block_seg, uint16_t block_paras) { swap(block_seg, block_p
 
 // The floppy swap files stay on their disks.
 void delete_swap() {
-    if (swap_mode() == SwapMode::HardDisk) dos_delete(resident.hd_swap_name);
+    if (swap_mode() == SwapMode::HardDisk) dos_delete(swaprun_state.hd_swap_name);
 }

@@ -8,7 +8,7 @@
 //               open/create (6Ch, name at DS:SI), W=TEXT write TEXT to
 //               C:\RW.TMP and read it back into a buffer holding TEXT
 #include "console/cpu.h"
-#include "launcher/resident.h"
+#include "swaprun/state.h"
 #include "swaprun/filter.h"
 #include "testbed/guest/out.h"
 #include "testbed/lib/tb.h"
@@ -163,7 +163,7 @@ static void run_op(const char* tok) {
 
 extern "C" uint8_t tb_main(uint16_t) {
     if (tb_getenv("FD_STATION", buf, sizeof buf) && buf[0] && buf[1])
-        resident.station_id = (uint16_t)((uint8_t)buf[0] | (uint8_t)buf[1] << 8);
+        swaprun_state.station_id = (uint16_t)((uint8_t)buf[0] | (uint8_t)buf[1] << 8);
     if (!dos_allocate(0x20, &names)) {
         out("NO MEMORY");
         out_nl();
@@ -176,7 +176,7 @@ extern "C" uint8_t tb_main(uint16_t) {
     put_vector("INT21 BEFORE=", before);
     put_vector(" AFTER=", after);
     put_vector(" FILTER=", FarPointer{NEAR(file_filter), code_segment()});
-    put_vector(" PREV=", resident.prev_int21);
+    put_vector(" PREV=", swaprun_state.prev_int21);
     out_nl();
 
     // Parse all of the tail first: find first writes its DTA over PSP:80h.
@@ -195,7 +195,7 @@ extern "C" uint8_t tb_main(uint16_t) {
 
     if (after.seg != before.seg || after.off != before.off) {
         irq_disable();
-        vector_set(0x21, resident.prev_int21);
+        vector_set(0x21, swaprun_state.prev_int21);
         irq_enable();
     }
     dos_free(names);

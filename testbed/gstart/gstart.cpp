@@ -1,4 +1,4 @@
-// Driver for the guest start: sets up ResidentState as the launcher and the
+// Driver for the guest start: sets the state up as the launcher and the
 // run sequence would, then enters the guest directory and starts C3.VKT
 // with the launcher's own code. Its report goes to a file, so standard
 // output holds only what the launcher's code shows.
@@ -7,7 +7,9 @@
 //   GS_STATION  two characters: the file filter goes in before the start
 //   GS_LOG      report file (default C:\GSTART.LOG)
 #include "console/cpu.h"
-#include "launcher/resident.h"
+#include "launcher/state.h"
+#include "service/state.h"
+#include "swaprun/state.h"
 #include "launcher/startup.h"
 #include "swaprun/filter.h"
 #include "swaprun/guest.h"
@@ -17,18 +19,18 @@
 static char buf[80];
 
 extern "C" uint8_t tb_main(uint16_t psp) {
-    resident.own_psp = psp;
-    if (tb_getenv("GS_FLAGS", buf, sizeof buf)) resident.host_flags = (uint8_t)tb_parse_hex(buf);
-    resident.system_drive = tb_getenv("GS_DRIVE", buf, sizeof buf) ? (uint8_t)buf[0] : 'C';
+    launcher_state.own_psp = psp;
+    if (tb_getenv("GS_FLAGS", buf, sizeof buf)) service_state.host_flags = (uint8_t)tb_parse_hex(buf);
+    swaprun_state.system_drive = tb_getenv("GS_DRIVE", buf, sizeof buf) ? (uint8_t)buf[0] : 'C';
     if (tb_getenv("GS_STATION", buf, sizeof buf) && buf[0] && buf[1])
-        resident.station_id = (uint16_t)((uint8_t)buf[0] | (uint8_t)buf[1] << 8);
+        swaprun_state.station_id = (uint16_t)((uint8_t)buf[0] | (uint8_t)buf[1] << 8);
 
     // As the launcher leaves them for the utility.
-    copy_command_tail(psp, resident.tail);
-    resident.exec.environment = far_read16(psp, 0x2C);
-    resident.exec.tail = FarPointer{NEAR(&resident.tail), code_segment()};
-    resident.exec.fcb1 = FarPointer{0x5C, psp};
-    resident.exec.fcb2 = FarPointer{0x6C, psp};
+    copy_command_tail(psp, launcher_state.tail);
+    launcher_state.exec.environment = far_read16(psp, 0x2C);
+    launcher_state.exec.tail = FarPointer{NEAR(&launcher_state.tail), code_segment()};
+    launcher_state.exec.fcb1 = FarPointer{0x5C, psp};
+    launcher_state.exec.fcb2 = FarPointer{0x6C, psp};
 
     bool entered = enter_guest_directory();
     uint8_t drive = dos_current_disk();

@@ -19,9 +19,11 @@
 #include "console/cpu.h"
 #include "console/file.h"
 #include "console/screen.h"
-#include "launcher/resident.h"
+#include "console/state.h"
+#include "service/state.h"
 #include "swaprun/checksum.h"
 #include "swaprun/plan.h"
+#include "swaprun/state.h"
 #include "swaprun/swap.h"
 #include "testbed/lib/tb.h"
 
@@ -211,7 +213,7 @@ static void file_step(char step, bool ok, const uint16_t* moved) {
     keep(ok ? " OK " : " FAILED ");
     keep_hex(*moved);
     keep(" HANDLE=");
-    keep_hex(resident.current_handle);
+    keep_hex(console_state.current_handle);
     keep("\r\n");
 }
 
@@ -248,32 +250,32 @@ static void file_rules(uint16_t seg) {
 static void console_calls() {
     for (uint16_t i = 0; i < 80 * 25 * 2; i += 2) far_write16(0xB800, i, 0x1F58);
     bios_set_cursor(0, 0x0A0A);
-    show_standby(resident.msg.running);
+    show_standby(console_state.msg.running);
     uint16_t at = 0;
     while (at < 80 * 25 * 2 && far_read16(0xB800, at) == 0x0720) at += 2;
     line("SCREEN=", at, 4);
     line("CURSOR=", far_read16(0x40, 0x50), 4);
-    prompt_disk(DiskPrompt::Program);
-    report_and_wait(resident.msg.error_running);
-    show_standby(resident.msg.returning);
+    prompt_disk(DiskPrompt::Program, swap_mode());
+    report_and_wait(console_state.msg.error_running);
+    show_standby(console_state.msg.returning);
 }
 
 static void print_names() {
     tb_puts("NAMES=");
-    tb_puts(resident.hd_swap_name);
+    tb_puts(swaprun_state.hd_swap_name);
     tb_puts(" ");
-    tb_puts(resident.floppy_swap1);
+    tb_puts(swaprun_state.floppy_swap1);
     tb_puts(" ");
-    tb_puts(resident.floppy_swap2);
+    tb_puts(swaprun_state.floppy_swap2);
     tb_nl();
 }
 
 static void settings() {
     const char* v;
-    if ((v = option("F="))) resident.host_flags = (uint8_t)tb_parse_hex(v);
-    if ((v = option("S="))) resident.station_id = v[0] == '0' && !v[1] ? 0 : (uint16_t)(v[0] | v[1] << 8);
-    resident.system_drive = (uint16_t)('A' + dos_current_disk());
-    if ((v = option("D="))) resident.system_drive = (uint8_t)v[0];
+    if ((v = option("F="))) service_state.host_flags = (uint8_t)tb_parse_hex(v);
+    if ((v = option("S="))) swaprun_state.station_id = v[0] == '0' && !v[1] ? 0 : (uint16_t)(v[0] | v[1] << 8);
+    swaprun_state.system_drive = (uint16_t)('A' + dos_current_disk());
+    if ((v = option("D="))) swaprun_state.system_drive = (uint8_t)v[0];
 }
 
 extern "C" uint8_t tb_main(uint16_t) {
@@ -320,14 +322,14 @@ extern "C" uint8_t tb_main(uint16_t) {
     }
     bool ok = swap_out(seg, paras);
     tb_puts(ok ? "OUT=OK\r\n" : "OUT=FAILED\r\n");
-    line("HANDLE=", resident.current_handle, 4);
+    line("HANDLE=", console_state.current_handle, 4);
     report_key_left();
     if (!ok || option("O")) {
         report_bytes(seg, paras);
         return 0;
     }
-    check_line("PART1=", resident.part_sum[0]);
-    check_line("PART2=", resident.part_sum[1]);
+    check_line("PART1=", swaprun_state.part_sum[0]);
+    check_line("PART2=", swaprun_state.part_sum[1]);
     fill(seg, paras, 0x5A5A);
     dos_free(seg);
     uint16_t again;
@@ -339,7 +341,7 @@ extern "C" uint8_t tb_main(uint16_t) {
     swap_in(seg, paras);
     delete_swap();
     tb_puts("IN=DONE\r\n");
-    line("HANDLE=", resident.current_handle, 4);
+    line("HANDLE=", console_state.current_handle, 4);
     report_bytes(seg, paras);
     return 0;
 }

@@ -18,7 +18,7 @@
 
 #include "dosbox.h"
 #include "screen_texts.h"
-#include "launcher/resident.h"
+#include "launcher/state.h"
 
 namespace {
 
@@ -39,10 +39,10 @@ std::string hex4(unsigned v) {
     return b;
 }
 
-// Where the launcher's ResidentState lies in its image, and the image as
+// Where the launcher's LauncherState lies in its image, and the image as
 // built, to know what the bytes behind a buffer must be.
 struct Image {
-    unsigned resident = 0;
+    unsigned state = 0;
     std::string bin;  // from offset 0400h of the image
     Image() {
         std::string cmd = "nm " + dos_program("launch.elf").string();
@@ -51,13 +51,14 @@ struct Image {
         while (p && fgets(line, sizeof line, p)) {
             unsigned v;
             char type, sym[200];
-            if (std::sscanf(line, "%x %c %199s", &v, &type, sym) == 3 && std::string(sym) == "resident") resident = v;
+            if (std::sscanf(line, "%x %c %199s", &v, &type, sym) == 3 && std::string(sym) == "launcher_state")
+                state = v;
         }
         if (p) pclose(p);
         std::ifstream in(dos_program("launch.bin"), std::ios::binary);
         bin.assign(std::istreambuf_iterator<char>(in), {});
     }
-    unsigned at(size_t field_offset) const { return resident + (unsigned)field_offset; }
+    unsigned at(size_t field_offset) const { return state + (unsigned)field_offset; }
     // The PEEK line of the utility stand-in: the two words at an offset.
     std::string peek(unsigned off) const {
         auto b = [&](unsigned o) { return (unsigned char)bin.at(o - 0x400); };
@@ -65,9 +66,9 @@ struct Image {
     }
     // The layout the test assumes is the one the build made.
     void expect_layout() const {
-        ASSERT_NE(resident, 0u);
-        ASSERT_EQ(bin.substr(at(offsetof(ResidentState, utility_name)) - 0x400, 11), std::string("QRLUTL.EXE\0", 11));
-        ASSERT_EQ(bin.substr(at(offsetof(ResidentState, candidate)) - 0x400, 11), std::string("QRLUTL.EXE\0", 11));
+        ASSERT_NE(state, 0u);
+        ASSERT_EQ(bin.substr(at(offsetof(LauncherState, utility_name)) - 0x400, 11), std::string("QRLUTL.EXE\0", 11));
+        ASSERT_EQ(bin.substr(at(offsetof(LauncherState, candidate)) - 0x400, 11), std::string("QRLUTL.EXE\0", 11));
     }
 };
 
@@ -132,7 +133,7 @@ std::vector<TailCase> tail_cases() {
 TEST(BadInput, CommandTailsOfEveryLength) {
     Image image;
     ASSERT_NO_FATAL_FAILURE(image.expect_layout());
-    const unsigned behind = image.at(offsetof(ResidentState, tail) + sizeof(CommandTail));
+    const unsigned behind = image.at(offsetof(LauncherState, tail) + sizeof(CommandTail));
     Session s;
     s.put(dos_program("LSTART.EXE"), "LSTART.EXE");
     s.put(dos_program("QRLUTL.EXE"), "QRLUTL.EXE");
@@ -208,7 +209,7 @@ std::vector<std::string> candidates(const std::string& helper_log) {
 TEST(BadInput, PathElementsOfEveryLength) {
     Image image;
     ASSERT_NO_FATAL_FAILURE(image.expect_layout());
-    const unsigned behind = image.at(offsetof(ResidentState, candidate) + sizeof(ResidentState::candidate));
+    const unsigned behind = image.at(offsetof(LauncherState, candidate) + sizeof(LauncherState::candidate));
     Session s;
     s.helper();
     for (auto dir : {"B", "BB", "C"}) s.put(dos_program("QRLUTL.EXE"), std::string(dir) + "\\QRLUTL.EXE");

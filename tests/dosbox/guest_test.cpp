@@ -1,5 +1,5 @@
-// The guest start on the real code in DOSBox: GSTART sets ResidentState up
-// as the launcher and the run sequence would and calls
+// The guest start on the real code in DOSBox: GSTART sets the state up as
+// the launcher and the run sequence would and calls
 // enter_guest_directory and start_guest; the test guest C3.VKT logs what it
 // got. The resident test helper feeds keys, logs DOS calls and stands for
 // DOS 2.x.

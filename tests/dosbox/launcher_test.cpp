@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dosbox.h"
+#include "launcher/layout.h"
 
 namespace {
 
@@ -168,9 +169,9 @@ TEST(Run, UtilityReturnCodeDoesNotLeakAndKeyboardVectorComesBack) {
 TEST(Run, ResidentBlockIsTheResizeAndExecStackIsAt3F0) {
     Scenario s;
     s.utility_at("");
-    unsigned resident = symbol("resident");
+    unsigned state = symbol("launcher_state");
     char peek[16];
-    std::snprintf(peek, sizeof peek, "%X", resident + 8);  // launcher SS, then SP
+    std::snprintf(peek, sizeof peek, "%X", state + LN_LAUNCHER_SS);  // launcher SS, then SP
     s.env("UTIL_PEEK", peek);
     s.launch();
     s.run();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "far_fixture.h"
-#include "launcher/resident.h"
+#include "launcher/state.h"
 
 using namespace std::string_literals;
 
@@ -15,7 +15,7 @@ namespace {
 
 std::vector<std::string> tried;
 std::set<std::string> present;
-const ResidentState pristine = resident;
+const LauncherState pristine = launcher_state;
 
 constexpr uint16_t kPsp = 0x1000, kEnv = 0x2000;
 
@@ -41,8 +41,8 @@ std::string environment(const std::vector<std::string>& vars, const std::string&
 class Locator : public ::testing::Test {
 protected:
     void SetUp() override {
-        resident = pristine;
-        resident.own_psp = kPsp;
+        launcher_state = pristine;
+        launcher_state.own_psp = kPsp;
         far_write16(kPsp, 0x2C, kEnv);
         poison(kEnv, 'Q');
         tried.clear();
@@ -58,7 +58,7 @@ TEST_F(Locator, CurrentDirectoryWinsOverPath) {
     present = {"QRLUTL.EXE", "C:\\BIN\\QRLUTL.EXE"};
     EXPECT_TRUE(run(environment({"PATH=C:\\BIN"}, "C:\\L\\LAUNCH.EXE")));
     EXPECT_EQ(tried, std::vector<std::string>{"QRLUTL.EXE"});
-    EXPECT_STREQ(resident.candidate, "QRLUTL.EXE");
+    EXPECT_STREQ(launcher_state.candidate, "QRLUTL.EXE");
 }
 
 struct WalkCase {
@@ -114,13 +114,13 @@ TEST_F(Locator, StopsAtTheFirstCandidateThatOpens) {
     present = {"C:\\UTIL\\QRLUTL.EXE", "C:\\QRL\\QRLUTL.EXE"};
     EXPECT_TRUE(run(environment({"PATH=C:\\BIN;C:\\UTIL;C:\\MORE"}, "C:\\QRL\\LAUNCH.EXE")));
     EXPECT_EQ(tried.back(), "C:\\UTIL\\QRLUTL.EXE");
-    EXPECT_STREQ(resident.candidate, "C:\\UTIL\\QRLUTL.EXE");
+    EXPECT_STREQ(launcher_state.candidate, "C:\\UTIL\\QRLUTL.EXE");
 }
 
 TEST_F(Locator, OwnDirectoryAfterPathIsUsedUp) {
     present = {"C:\\QRL\\QRLUTL.EXE"};
     EXPECT_TRUE(run(environment({"PATH=C:\\BIN"}, "C:\\QRL\\LAUNCH.EXE")));
-    EXPECT_STREQ(resident.candidate, "C:\\QRL\\QRLUTL.EXE");
+    EXPECT_STREQ(launcher_state.candidate, "C:\\QRL\\QRLUTL.EXE");
 }
 
 TEST_F(Locator, NoPathMeansNotFoundEvenWithUtilityBesideLauncher) {
@@ -138,11 +138,11 @@ TEST_F(Locator, NoDoubleNulWithinLimitFailsWithoutReadingFurther) {
 
 TEST_F(Locator, CandidateNeverRunsPastItsBuffer) {
     // own_psp is the field right behind the candidate
-    static_assert(offsetof(ResidentState, own_psp) == offsetof(ResidentState, candidate) + sizeof resident.candidate);
+    static_assert(offsetof(LauncherState, own_psp) == offsetof(LauncherState, candidate) + sizeof launcher_state.candidate);
     for (auto& path : {"PATH=" + k200, "PATH=" + std::string(103, 'Z') + "\\", "PATH=" + std::string(104, 'Z')}) {
         SetUp();
         EXPECT_FALSE(run(environment({path}, k200 + "\\L.EXE")));
-        EXPECT_EQ(resident.own_psp, kPsp);
+        EXPECT_EQ(launcher_state.own_psp, kPsp);
     }
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "far_fixture.h"
-#include "launcher/resident.h"
+#include "swaprun/state.h"
 
 using namespace std::string_literals;
 
@@ -27,7 +27,7 @@ TEST_P(RenameForStation, RewritesTheFirstMatchOnly) {
     const Case& c = GetParam();
     poison(kSeg, 'D');  // a read past the NUL would see more of a pattern
     put_bytes(kSeg, kName, c.name + '\0');
-    resident.station_id = k07;
+    swaprun_state.station_id = k07;
     rename_for_station(kSeg, kName);
     EXPECT_EQ(get_string(kSeg, kName), c.expected) << c.what;
     EXPECT_EQ(far_read8(kSeg, kName + c.name.size() + 1), 'D') << c.what << ": written past the NUL";
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenameForStation, ::testing::ValuesIn(kCases), c
 TEST(RenameForStationBytes, LowByteGoesFirst) {
     poison(kSeg, 0);
     put_bytes(kSeg, kName, "DEF_DATA.3D\0"s);
-    resident.station_id = 0x4241;  // 'A' low, 'B' high
+    swaprun_state.station_id = 0x4241;  // 'A' low, 'B' high
     rename_for_station(kSeg, kName);
     EXPECT_EQ(get_string(kSeg, kName), "DEABDATA.3D");
 }

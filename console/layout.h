@@ -1,0 +1,9 @@
+/* Where console/exec.S finds its share of ConsoleState. Plain #defines, so
+   .S files can include it; console/state.cpp checks them. */
+#ifndef CONSOLE_LAYOUT_H
+#define CONSOLE_LAYOUT_H
+
+#define CN_EXEC_SLOT   0  /* offset of the SS:SP pair the pending EXEC reloads */
+#define CN_EXEC_FAILED 2  /* byte */
+
+#endif

@@ -1,0 +1,57 @@
+// What one run keeps: the file filter's place in the INT 21h chain, the
+// host's drives, station code, PSP, DTA and block, the swap store's names
+// and checks, the guest's names. The filter reads its first fields at the
+// offsets of swaprun/layout.h.
+#pragma once
+#include <stdint.h>
+
+#include "console/far.h"
+#include "console/vectors.h"
+#include "swaprun/checksum.h"
+#include "swaprun/layout.h"
+
+struct SwapRunState {
+    FarPointer prev_int21;
+    uint32_t filter_esp;
+    uint16_t filter_ss;
+    uint16_t guest_ss, guest_sp;  // the guest's EXEC slot
+
+    // Taken from the host at the start of each run.
+    uint16_t system_drive;
+    uint16_t return_drive;
+    uint16_t station_id;
+
+    uint16_t host_psp;
+    uint16_t block_seg;
+    uint16_t block_size;
+    uint16_t block_owner;  // MCB owner and name as the host had them
+    char block_name[8];
+    // PSP:2Eh, where DOS keeps a process's stack at its INT 21h calls and
+    // EXECs: the guest's EXEC would leave the launcher's pointing into the
+    // private stack, and the utility's end returns through it.
+    uint32_t launcher_dos_stack;
+    uint32_t host_dos_stack;
+    FarPointer host_dta;
+    // Allocation strategy and UMB link before the guest (DOS 5+), FFFFh
+    // where DOS has none.
+    uint16_t memory_mode[2];
+
+    // Swap store.
+    uint32_t remaining;
+    SwapCheck part_sum[2];
+    char hd_swap_name[22];
+    char floppy_swap1[16];
+    char floppy_swap2[16];
+
+    // Guest start and the file filter.
+    char guest_dir[4];
+    char guest_name[7];
+    uint8_t empty_tail[2];
+    char data_pattern[12];
+    char config_pattern[13];
+};
+
+extern SwapRunState swaprun_state;
+// The host's vectors while the start-up ones are in place; only a run
+// writes it.
+extern VectorSnapshot host_vectors;

@@ -82,6 +82,7 @@ struct Call {
     std::string fn;
     int nth;
     std::string request;  // the line up to its result
+    std::string line;     // with it
 };
 
 std::string request_of(const std::string& line) {
@@ -112,9 +113,15 @@ std::vector<Call> run_calls(const std::string& log, std::string* trouble) {
             if (l.find("(21 4B)") != std::string::npos) --depth;
             continue;
         }
+        // An EXEC that a raised critical error failed started nothing.
+        bool refused = l.find(" FAIL") != std::string::npos || l.find(" IGNORE") != std::string::npos;
+        if (l.rfind("CRIT 4B AL=", 0) == 0 && refused) {
+            --depth;
+            continue;
+        }
         if (l.size() <= 5 || l.rfind("21 ", 0) != 0 || l == "21 LOST") continue;
         std::string fn = l.substr(3, 2);
-        Call c{fn, ++count[fn], request_of(l)};
+        Call c{fn, ++count[fn], request_of(l), l};
         bool exec_pending = fn == "4B" && l.find(" -> ") == std::string::npos;
         if (host < 0 && exec_pending && l.find("NAME=HOST.EXE") != std::string::npos) {
             host = depth + 1;
@@ -278,6 +285,21 @@ Result try_point(const ModeCase& m, const Point& p, const std::string& name, int
                  (resumed ? "" : ", host not resumed") + (shown(out).empty() ? "" : ", shown " + shown(out)) +
                  (dos.find("\r\n21 LOST") == std::string::npos ? "" : ", helper: 21 LOST");
         return r;
+    }
+    // A run that comes back leaves no file of the launcher's open.
+    if (r.outcome == Outcome::Intact) {
+        std::string trouble;
+        std::set<std::string> open;
+        for (auto& c : run_calls(dos, &trouble)) {
+            bool made = (c.fn == "3C" || c.fn == "3D") && c.line.find(" CF=0") != std::string::npos;
+            if (made) open.insert(c.line.substr(c.line.find("-> AX=") + 6, 4));
+            if (c.fn == "3E") open.erase(reg(c.line, "BX"));
+        }
+        if (!trouble.empty() || !open.empty()) {
+            r.outcome = Outcome::Defect;
+            r.note = trouble.empty() ? "handle " + *open.begin() + " left open" : trouble;
+            return r;
+        }
     }
     r.note = shown(out);
     return r;

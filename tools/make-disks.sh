@@ -45,9 +45,13 @@ fi
 
 mkdir -p "$out"
 # A fresh file each time, so nothing of an old image survives, whatever its size.
-blank() { rm -f "$1"; mformat -C -f 1440 -v "$2" -i "$1" ::; }
+blank() { rm -f "$1"; mformat -C -f 1440 -v "$2" -i "$1" "${@:3}" ::; }
 
-blank "$out/LAUNCH.IMG" QRLLAUNCH
+# DOSBox keeps the FAT sector it read last in one buffer for all its FAT
+# drives, told apart by the sector's number alone: of two images mounted at
+# once, one would read and write the other's FAT. Reserved sectors put the
+# FAT of each image that is mounted beside others at sectors of its own.
+blank "$out/LAUNCH.IMG" QRLLAUNCH -R 10
 mcopy -i "$out/LAUNCH.IMG" "$build/dos/LAUNCH.EXE" ::LAUNCH.EXE
 # DOS shows code page 437 with CR LF line ends.
 text=$(mktemp)
@@ -58,11 +62,11 @@ mcopy -i "$out/LAUNCH.IMG" "$text" ::README.TXT
 
 blank "$out/QRLSWAP1.IMG" QRLSWAP1
 blank "$out/QRLSWAP2.IMG" QRLSWAP2
-blank "$out/PROGRAM.IMG" CORVISTAPRG
+blank "$out/PROGRAM.IMG" CORVISTAPRG -R 19
 mmd -i "$out/PROGRAM.IMG" ::3D
 mcopy -i "$out/PROGRAM.IMG" "$build/dos/C3.VKT" ::3D/C3.VKT
 
-blank "$out/LTEST.IMG" LTEST
+blank "$out/LTEST.IMG" LTEST -R 28
 for p in LAUNCH.EXE QRLUTL.EXE HOST.EXE LTCHECK.EXE; do
   mcopy -i "$out/LTEST.IMG" "$build/dos/$p" "::$p"
 done

@@ -13,6 +13,10 @@
 // root by the test helper, at the ENTER of each prompt: a swap file carries
 // its own name only while its disk is in the drive. The two labelled swap
 // disks are checked as the command writes them.
+// The driver also keeps the FAT sector it read last for all image drives,
+// known by its number alone, so each image has its FAT at sectors of its
+// own: else the first swap write on A: would take D:'s FAT for A:'s, and
+// the guest's file would end where LAUNCH.EXE's chain ends.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -244,4 +248,5 @@ TEST(DiskImages, CompleteSingleDriveRunFromTheImages) {
     EXPECT_EQ(part1.size(), 327680u);
     EXPECT_EQ(part2.size(), 331776u - 327680u);
     EXPECT_EQ(hex(part1.substr(0, 2)), "CD 20") << "the block begins with the host's PSP";
+    EXPECT_TRUE(file_in(prg, "3D/C3.VKT") == slurp(dos_program("C3.VKT"))) << "the guest's file as it was";
 }

@@ -47,7 +47,7 @@ function(dos_program NAME)
             -Wl,--gc-sections,--no-warn-rwx-segments,--build-id=none,-T,${DOS_LDSCRIPT},-Map,${DOS_OUT}/${NAME}.map
             -o ${elf} ${objs}
     COMMAND objcopy -O binary ${elf} ${bin}
-    COMMAND mzwrite ${bin} ${DOS_OUT}/${P_FILE} --sp ${P_SP} --slack ${P_SLACK}
+    COMMAND mzwrite ${bin} ${DOS_OUT}/${P_FILE} --sp ${P_SP} --slack ${P_SLACK} --symbols ${elf}
     DEPENDS ${objs} ${P_OBJECTS} mzwrite ${DOS_LDSCRIPT}
     COMMAND_EXPAND_LISTS
     VERBATIM)

@@ -4,6 +4,7 @@
    sequence's private stack below 03E8h never meets a live frame. */
 #include "console/layout.h"
 #include "launcher/layout.h"
+#include "service/layout.h"
     .code16
     .section .text.entry,"ax"
     .globl dos_entry
@@ -18,9 +19,11 @@ dos_entry:
     calll launcher_start
     testb %al, %al
     jz 1f
-    movw $launcher_state+LN_CANDIDATE, %dx
+    movw $boot, %dx                     /* the candidate */
     movw $launcher_state+LN_EXEC_PARAMS, %bx
     movw $launcher_state+LN_LAUNCHER_SS, %di
+    /* From here a run may write the host snapshot over start-up code. */
+    movb $0, service_state+SV_BUSY
     callw exec_common
     movb console_state+CN_EXEC_FAILED, %al
     xorb $1, %al

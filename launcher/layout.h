@@ -1,6 +1,6 @@
 /* Where the asm finds its share of LauncherState: the start-up vectors
    (swaprun/breaks.S chains to their INT 23h and INT 24h), the utility's
-   EXEC slot, parameters and path (launcher/entry.S). Plain #defines, so .S
+   EXEC slot and parameters (launcher/entry.S). Plain #defines, so .S
    files can include it; launcher/state.cpp checks them. */
 #ifndef LAUNCHER_LAYOUT_H
 #define LAUNCHER_LAYOUT_H
@@ -9,6 +9,5 @@
 #define LN_LAUNCHER_SS     768
 #define LN_LAUNCHER_SP     770
 #define LN_EXEC_PARAMS     772  /* ExecParams, 14 bytes */
-#define LN_CANDIDATE       786  /* 104 bytes */
 
 #endif

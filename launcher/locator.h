@@ -1,6 +1,6 @@
 #pragma once
 
-// Settles launcher_state.candidate: the current directory, then PATH, then the
+// Settles boot.candidate: the current directory, then PATH, then the
 // launcher's own directory. True when a candidate can be opened.
 bool find_utility();
 

@@ -7,32 +7,37 @@
 #include "launcher/startup.h"
 #include "service/service.h"
 
-extern "C" char image_end[];
+// cmake/dos.ld: the end of what stays resident, the host snapshot's end.
+extern "C" char resident_end[];
 
-uint16_t resident_paragraphs() {
-    uint16_t last = (uint16_t)((uintptr_t)image_end - 1 - 0x400);
+BOOT_LATE uint16_t resident_paragraphs() {
+    uint16_t last = (uint16_t)((uintptr_t)resident_end - 1 - 0x400);
     return (uint16_t)((last + 1500u) / 16 + 1);
 }
 
-static bool shrink_memory() { return dos_resize(launcher_state.own_psp, resident_paragraphs()); }
-
-static void prepare_utility_start() {
-    copy_command_tail(launcher_state.own_psp, launcher_state.tail);
+BOOT_LATE static void prepare_utility_start() {
+    copy_command_tail(launcher_state.own_psp, boot.tail);
     uint16_t cs = code_segment();
     launcher_state.exec.environment = far_read16(launcher_state.own_psp, 0x2C);
-    launcher_state.exec.tail = FarPointer{NEAR(&launcher_state.tail), cs};
+    launcher_state.exec.tail = FarPointer{NEAR(&boot.tail), cs};
     launcher_state.exec.fcb1 = FarPointer{0x5C, launcher_state.own_psp};
     launcher_state.exec.fcb2 = FarPointer{0x6C, launcher_state.own_psp};
 }
 
-// Steps up to the utility's start; true when entry.S is to start it.
-extern "C" bool launcher_start(uint16_t psp) {
+// Everything before the resize may lie above the block it keeps.
+BOOT_EARLY static void hook_keyboard(uint16_t psp) {
     launcher_state.own_psp = psp;
     uint16_t f = irq_save();
     vectors_save(launcher_state.startup_vectors);
     irq_restore(f);
     install_service();
-    if (!shrink_memory() || !find_utility()) return false;
+}
+
+// Steps up to the utility's start; true when entry.S is to start it. The
+// resize comes first: the search and the tail copy run after it.
+extern "C" BOOT_LATE bool launcher_start(uint16_t psp) {
+    hook_keyboard(psp);
+    if (!dos_resize(launcher_state.own_psp, resident_paragraphs()) || !find_utility()) return false;
     prepare_utility_start();
     return true;
 }

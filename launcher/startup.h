@@ -4,7 +4,7 @@
 #include "launcher/state.h"
 
 // Paragraphs kept from the PSP on: (L + 1,500) / 16 + 1, L being the offset
-// of the last code-and-data byte counted from 0400h.
+// of the last resident byte counted from 0400h.
 uint16_t resident_paragraphs();
 
 // The utility's command tail from the PSP's: at most 79 characters, ended

@@ -1,11 +1,13 @@
 // What the launcher keeps from its start to its exit: its PSP, the vectors
-// it started with, the utility's EXEC (slot, parameters, path, command
-// tail) and the locator's names and cursor. The asm reads the first fields
-// at the offsets of launcher/layout.h.
+// it started with, the utility's EXEC slot and parameters. The asm reads
+// the first fields at the offsets of launcher/layout.h. The utility's path
+// and command tail and the locator's names and cursor are start-up only
+// (console/sections.h).
 #pragma once
 #include <stdint.h>
 
 #include "console/far.h"
+#include "console/sections.h"
 #include "console/vectors.h"
 #include "launcher/layout.h"
 
@@ -26,12 +28,23 @@ struct LauncherState {
     VectorSnapshot startup_vectors;
     uint16_t launcher_ss, launcher_sp;
     ExecParams exec;  // the utility's, and with another tail the guest's
-    char candidate[104];
     uint16_t own_psp;
+};
+
+extern LauncherState launcher_state;
+
+// Read by the utility's EXEC: behind the host snapshot. launcher/entry.S
+// passes the candidate as the start of `boot`.
+struct BootState {
+    char candidate[104];
     CommandTail tail;
+};
+
+struct BootNames {
     uint16_t path_cursor;
     char utility_name[11];
     char path_prefix[6];
 };
 
-extern LauncherState launcher_state;
+extern BootState boot;
+extern BootNames boot_names;

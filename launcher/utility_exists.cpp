@@ -1,7 +1,8 @@
 #include "console/dos.h"
+#include "console/sections.h"
 #include "launcher/locator.h"
 
-bool utility_exists(const char* candidate) {
+BOOT_LATE bool utility_exists(const char* candidate) {
     uint16_t handle;
     if (!dos_open(candidate, 2, &handle)) return false;
     dos_close(handle);

@@ -1,11 +1,12 @@
 #include "console/cpu.h"
+#include "console/sections.h"
 #include "console/vectors.h"
 #include "service/service.h"
 #include "service/state.h"
 
 extern "C" char service_entry[];
 
-void install_service() {
+BOOT_EARLY void install_service() {
     uint16_t f = irq_save();
     service_state.prev_int16 = vector_get(0x16);
     vector_set(0x16, FarPointer{NEAR(service_entry), code_segment()});

@@ -24,4 +24,6 @@ AT(redraw_cl, SV_REDRAW_CL);
 AT(busy, SV_BUSY);
 #undef AT
 
-constinit ServiceState service_state = {};
+// Busy from the start until the utility's EXEC (launcher/entry.S): a run
+// request before it would write the host snapshot over start-up code.
+constinit ServiceState service_state = {.busy = 1};

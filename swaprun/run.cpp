@@ -41,6 +41,10 @@ static bool read_host(uint16_t s) {
 
 extern "C" char break_handler[], critical_handler[];
 
+// cmake/dos.ld keeps this much at host_vectors, over the start-up code.
+static_assert(sizeof(VectorSnapshot) == 768);
+asm(".globl host_vectors_size\n\t.set host_vectors_size, 768");
+
 // The vectors the launcher started with, but with its own Ctrl-Break and
 // critical-error handlers: until the host's PSP is current again nothing
 // may end the launcher's process. Interrupts are masked.

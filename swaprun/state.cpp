@@ -17,4 +17,7 @@ constinit SwapRunState swaprun_state = {
     .config_pattern = "3DCONFIG.3DS",
 };
 
+// The DOS build's lies over the start-up code (cmake/dos.ld).
+#ifdef HOST_BUILD
 VectorSnapshot host_vectors;
+#endif

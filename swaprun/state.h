@@ -53,5 +53,5 @@ struct SwapRunState {
 
 extern SwapRunState swaprun_state;
 // The host's vectors while the start-up ones are in place; only a run
-// writes it.
+// writes it, after the start-up code lying under it has finished.
 extern VectorSnapshot host_vectors;

@@ -78,7 +78,10 @@ per_round() {
 }
 
 # Code and data, and the resize the launcher makes from it.
-bytes=$(wc -c < "$dos/launch.bin")
+# The resident part ends at the host snapshot's end; start-up code lies over
+# it and behind it (cmake/dos.ld).
+end=$(nm "$dos/launch.elf" | sed -n 's/^\([0-9a-f]*\) . resident_end$/\1/p')
+bytes=$((0x$end - 0x400))
 formula=$(((bytes - 1 + 1500) / 16 + 1))
 
 # Instructions on the pass-through paths, by the binary tests' counter.

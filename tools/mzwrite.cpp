@@ -3,12 +3,18 @@
 // flat binary (linked at 0400h). CS:IP = 0000:0400h, SS:SP = 0000:<sp>.
 //
 // usage: mzwrite IN.BIN OUT.EXE [--sp HEX] [--slack N] [--min-alloc PARAS]
+//                [--symbols ELF]
 // Prints the code-and-data size and the resident paragraph count
-// (L + slack) / 16 + 1, L being the offset of the last code/data byte
+// (L + slack) / 16 + 1, L being the offset of the last resident byte
 // counted from 0400h; fails when that count does not cover PSP + image.
+// All of the image is resident and kept unless the ELF's symbols
+// resident_end and boot_kept_end (cmake/dos.ld) say where the resident part
+// ends and where what is used after the resize ends: start-up code may lie
+// behind both.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 static const unsigned kStackArea = 0x400;
@@ -23,11 +29,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: mzwrite IN.BIN OUT.EXE [--sp HEX] [--slack N] [--min-alloc PARAS]\n");
         return 2;
     }
-    unsigned sp = 0x3F2, slack = 1500, min_alloc = 0;
+    unsigned sp = 0x3F2, slack = 1500, min_alloc = 0, resident_end = 0, kept_end = 0;
     for (int i = 3; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--sp")) sp = std::strtoul(argv[i + 1], nullptr, 16);
         else if (!std::strcmp(argv[i], "--slack")) slack = std::strtoul(argv[i + 1], nullptr, 10);
         else if (!std::strcmp(argv[i], "--min-alloc")) min_alloc = std::strtoul(argv[i + 1], nullptr, 10);
+        else if (!std::strcmp(argv[i], "--symbols")) {
+            std::string cmd = std::string("nm ") + argv[i + 1];
+            std::FILE* p = popen(cmd.c_str(), "r");
+            char line[256], name[200], type;
+            unsigned value;
+            while (p && std::fgets(line, sizeof line, p))
+                if (std::sscanf(line, "%x %c %199s", &value, &type, name) == 3) {
+                    if (!std::strcmp(name, "resident_end")) resident_end = value;
+                    if (!std::strcmp(name, "boot_kept_end")) kept_end = value;
+                }
+            if (!p || pclose(p) != 0) { std::fprintf(stderr, "mzwrite: cannot read %s\n", argv[i + 1]); return 1; }
+        }
         else { std::fprintf(stderr, "mzwrite: unknown option %s\n", argv[i]); return 2; }
     }
     std::FILE* in = std::fopen(argv[1], "rb");
@@ -37,14 +55,17 @@ int main(int argc, char** argv) {
     while ((c = std::fgetc(in)) != EOF) body.push_back((unsigned char)c);
     std::fclose(in);
 
-    unsigned code_data = body.size() - kStackArea;
-    if (code_data == 0 || body.size() > 0xFFF0) {
+    if (!resident_end) resident_end = body.size();
+    if (!kept_end) kept_end = body.size();
+    if (resident_end <= kStackArea || resident_end > body.size() || kept_end > body.size() ||
+        body.size() > 0xFFF0) {
         std::fprintf(stderr, "mzwrite: image size %zu out of range\n", body.size());
         return 1;
     }
+    unsigned code_data = resident_end - kStackArea;
     unsigned last = code_data - 1;
     unsigned paras = (last + slack) / 16 + 1;
-    unsigned needed = (0x100 + body.size() + 15) / 16;
+    unsigned needed = (0x100 + (kept_end > resident_end ? kept_end : resident_end) + 15) / 16;
     std::printf("%s: code and data %u bytes, resident %u paragraphs (image needs %u)\n",
                 argv[2], code_data, paras, needed);
     if (paras < needed) {

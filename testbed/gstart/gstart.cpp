@@ -26,9 +26,9 @@ extern "C" uint8_t tb_main(uint16_t psp) {
         swaprun_state.station_id = (uint16_t)((uint8_t)buf[0] | (uint8_t)buf[1] << 8);
 
     // As the launcher leaves them for the utility.
-    copy_command_tail(psp, launcher_state.tail);
+    copy_command_tail(psp, boot.tail);
     launcher_state.exec.environment = far_read16(psp, 0x2C);
-    launcher_state.exec.tail = FarPointer{NEAR(&launcher_state.tail), code_segment()};
+    launcher_state.exec.tail = FarPointer{NEAR(&boot.tail), code_segment()};
     launcher_state.exec.fcb1 = FarPointer{0x5C, psp};
     launcher_state.exec.fcb2 = FarPointer{0x6C, psp};
 

@@ -39,10 +39,10 @@ std::string hex4(unsigned v) {
     return b;
 }
 
-// Where the launcher's LauncherState lies in its image, and the image as
+// Where the launcher's start-up buffers lie in its image, and the image as
 // built, to know what the bytes behind a buffer must be.
 struct Image {
-    unsigned state = 0;
+    unsigned boot = 0, boot_names = 0;
     std::string bin;  // from offset 0400h of the image
     Image() {
         std::string cmd = "nm " + dos_program("launch.elf").string();
@@ -51,14 +51,15 @@ struct Image {
         while (p && fgets(line, sizeof line, p)) {
             unsigned v;
             char type, sym[200];
-            if (std::sscanf(line, "%x %c %199s", &v, &type, sym) == 3 && std::string(sym) == "launcher_state")
-                state = v;
+            if (std::sscanf(line, "%x %c %199s", &v, &type, sym) != 3) continue;
+            if (std::string(sym) == "boot") boot = v;
+            if (std::string(sym) == "boot_names") boot_names = v;
         }
         if (p) pclose(p);
         std::ifstream in(dos_program("launch.bin"), std::ios::binary);
         bin.assign(std::istreambuf_iterator<char>(in), {});
     }
-    unsigned at(size_t field_offset) const { return state + (unsigned)field_offset; }
+    unsigned at(size_t field_offset) const { return boot + (unsigned)field_offset; }
     // The PEEK line of the utility stand-in: the two words at an offset.
     std::string peek(unsigned off) const {
         auto b = [&](unsigned o) { return (unsigned char)bin.at(o - 0x400); };
@@ -66,9 +67,10 @@ struct Image {
     }
     // The layout the test assumes is the one the build made.
     void expect_layout() const {
-        ASSERT_NE(state, 0u);
-        ASSERT_EQ(bin.substr(at(offsetof(LauncherState, utility_name)) - 0x400, 11), std::string("QRLUTL.EXE\0", 11));
-        ASSERT_EQ(bin.substr(at(offsetof(LauncherState, candidate)) - 0x400, 11), std::string("QRLUTL.EXE\0", 11));
+        ASSERT_NE(boot, 0u);
+        ASSERT_NE(boot_names, 0u);
+        ASSERT_EQ(bin.substr(boot_names + offsetof(BootNames, utility_name) - 0x400, 11), std::string("QRLUTL.EXE\0", 11));
+        ASSERT_EQ(bin.substr(at(offsetof(BootState, candidate)) - 0x400, 11), std::string("QRLUTL.EXE\0", 11));
     }
 };
 
@@ -133,7 +135,7 @@ std::vector<TailCase> tail_cases() {
 TEST(BadInput, CommandTailsOfEveryLength) {
     Image image;
     ASSERT_NO_FATAL_FAILURE(image.expect_layout());
-    const unsigned behind = image.at(offsetof(LauncherState, tail) + sizeof(CommandTail));
+    const unsigned behind = image.at(offsetof(BootState, tail) + sizeof(CommandTail));
     Session s;
     s.put(dos_program("LSTART.EXE"), "LSTART.EXE");
     s.put(dos_program("QRLUTL.EXE"), "QRLUTL.EXE");
@@ -209,7 +211,7 @@ std::vector<std::string> candidates(const std::string& helper_log) {
 TEST(BadInput, PathElementsOfEveryLength) {
     Image image;
     ASSERT_NO_FATAL_FAILURE(image.expect_layout());
-    const unsigned behind = image.at(offsetof(LauncherState, candidate) + sizeof(LauncherState::candidate));
+    const unsigned behind = image.at(offsetof(BootState, candidate) + sizeof(BootState::candidate));
     Session s;
     s.helper();
     for (auto dir : {"B", "BB", "C"}) s.put(dos_program("QRLUTL.EXE"), std::string(dir) + "\\QRLUTL.EXE");
@@ -251,9 +253,8 @@ TEST(BadInput, PathElementsOfEveryLength) {
             << what << (fits ? "" : ": passed over");
         EXPECT_EQ(field(util, "PROGRAM"), (opened ? c.dir : "C:\\C") + "\\QRLUTL.EXE") << what;
         found_in_element += opened;
-        // own PSP, then the tail's length byte and CR: untouched
-        auto parent = field(util, "PARENT").substr(0, 4);
-        EXPECT_EQ(hex_peek(lines_starting(util, "PEEK ").at(0)), "SS=" + parent + " SP=0D00") << what;
+        // the empty tail's length byte and CR, then its zeros: untouched
+        EXPECT_EQ(hex_peek(lines_starting(util, "PEEK ").at(0)), "SS=0D00 SP=0000") << what;
     }
     EXPECT_GE(found_in_element, 60) << "elements up to DOSBox's own limit open";
 }

@@ -176,9 +176,9 @@ TEST(Run, ResidentBlockIsTheResizeAndExecStackIsAt3F0) {
     s.launch();
     s.run();
 
-    // (L + 1500) / 16 + 1 with L the last code-and-data byte after 0400h
-    std::ifstream bin(dos_program("launch.bin"), std::ios::binary | std::ios::ate);
-    long code_data = (long)bin.tellg();
+    // (L + 1500) / 16 + 1 with L the last resident byte after 0400h: the
+    // host snapshot's end, the start-up code lying over it and behind it
+    long code_data = (long)symbol("resident_end") - 0x400;
     long expected = (code_data - 1 + 1500) / 16 + 1;
     auto log = s.log();
     auto block = field(log, "PARENT");

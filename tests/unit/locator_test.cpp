@@ -16,6 +16,8 @@ namespace {
 std::vector<std::string> tried;
 std::set<std::string> present;
 const LauncherState pristine = launcher_state;
+const BootState pristine_boot = boot;
+const BootNames pristine_names = boot_names;
 
 constexpr uint16_t kPsp = 0x1000, kEnv = 0x2000;
 
@@ -42,6 +44,8 @@ class Locator : public ::testing::Test {
 protected:
     void SetUp() override {
         launcher_state = pristine;
+        boot = pristine_boot;
+        boot_names = pristine_names;
         launcher_state.own_psp = kPsp;
         far_write16(kPsp, 0x2C, kEnv);
         poison(kEnv, 'Q');
@@ -58,7 +62,7 @@ TEST_F(Locator, CurrentDirectoryWinsOverPath) {
     present = {"QRLUTL.EXE", "C:\\BIN\\QRLUTL.EXE"};
     EXPECT_TRUE(run(environment({"PATH=C:\\BIN"}, "C:\\L\\LAUNCH.EXE")));
     EXPECT_EQ(tried, std::vector<std::string>{"QRLUTL.EXE"});
-    EXPECT_STREQ(launcher_state.candidate, "QRLUTL.EXE");
+    EXPECT_STREQ(boot.candidate, "QRLUTL.EXE");
 }
 
 struct WalkCase {
@@ -114,13 +118,13 @@ TEST_F(Locator, StopsAtTheFirstCandidateThatOpens) {
     present = {"C:\\UTIL\\QRLUTL.EXE", "C:\\QRL\\QRLUTL.EXE"};
     EXPECT_TRUE(run(environment({"PATH=C:\\BIN;C:\\UTIL;C:\\MORE"}, "C:\\QRL\\LAUNCH.EXE")));
     EXPECT_EQ(tried.back(), "C:\\UTIL\\QRLUTL.EXE");
-    EXPECT_STREQ(launcher_state.candidate, "C:\\UTIL\\QRLUTL.EXE");
+    EXPECT_STREQ(boot.candidate, "C:\\UTIL\\QRLUTL.EXE");
 }
 
 TEST_F(Locator, OwnDirectoryAfterPathIsUsedUp) {
     present = {"C:\\QRL\\QRLUTL.EXE"};
     EXPECT_TRUE(run(environment({"PATH=C:\\BIN"}, "C:\\QRL\\LAUNCH.EXE")));
-    EXPECT_STREQ(launcher_state.candidate, "C:\\QRL\\QRLUTL.EXE");
+    EXPECT_STREQ(boot.candidate, "C:\\QRL\\QRLUTL.EXE");
 }
 
 TEST_F(Locator, NoPathMeansNotFoundEvenWithUtilityBesideLauncher) {
@@ -137,12 +141,13 @@ TEST_F(Locator, NoDoubleNulWithinLimitFailsWithoutReadingFurther) {
 }
 
 TEST_F(Locator, CandidateNeverRunsPastItsBuffer) {
-    // own_psp is the field right behind the candidate
-    static_assert(offsetof(LauncherState, own_psp) == offsetof(LauncherState, candidate) + sizeof launcher_state.candidate);
+    // the tail is the field right behind the candidate
+    static_assert(offsetof(BootState, tail) == sizeof boot.candidate);
     for (auto& path : {"PATH=" + k200, "PATH=" + std::string(103, 'Z') + "\\", "PATH=" + std::string(104, 'Z')}) {
         SetUp();
+        boot.tail.length = 0x5A;
         EXPECT_FALSE(run(environment({path}, k200 + "\\L.EXE")));
-        EXPECT_EQ(launcher_state.own_psp, kPsp);
+        EXPECT_EQ(boot.tail.length, 0x5A);
     }
 }
 

@@ -19,41 +19,33 @@ service_entry:
 1:  cli
     testb $1, R(SV_BUSY)
     jnz .Lpass
-    /* The caller's registers into ServiceState, then the private stack. */
-    movl %eax, R(SV_REG_EAX)
-    movl %ebx, R(SV_REG_EBX)
-    movl %ecx, R(SV_REG_ECX)
-    movl %edx, R(SV_REG_EDX)
-    movl %esi, R(SV_REG_ESI)
-    movl %edi, R(SV_REG_EDI)
-    movl %ebp, R(SV_REG_EBP)
-    movw %ds, R(SV_REG_DS)
-    movw %es, R(SV_REG_ES)
-    movw %fs, R(SV_REG_FS)
-    movw %gs, R(SV_REG_GS)
+    /* The caller's stack kept, its registers onto the private stack. */
     movw %ss, R(SV_CALLER_SS)
     movw %sp, R(SV_CALLER_SP)
-    movw %cs, %bx
-    movw %bx, %ss
+    pushw %cs
+    popw %ss
     movl $PRIVATE_STACK_TOP, %esp
-    movw %bx, %ds
-    movw %bx, %es
+    pushal
+    pushw %ds
+    pushw %es
+    pushw %fs
+    pushw %gs
+    pushw %cs
+    popw %ds
+    pushw %cs
+    popw %es
     cld
     movzwl %ax, %eax
     calll service_call
+    /* its AX for the caller, into the saved EAX's low half */
+    movw %ax, 8+28(%esp)
 
-    /* Everything back from ServiceState, DS last, then the caller's stack. */
-    movl R(SV_REG_EAX), %eax
-    movl R(SV_REG_EBX), %ebx
-    movl R(SV_REG_ECX), %ecx
-    movl R(SV_REG_EDX), %edx
-    movl R(SV_REG_ESI), %esi
-    movl R(SV_REG_EDI), %edi
-    movl R(SV_REG_EBP), %ebp
-    movw R(SV_REG_ES), %es
-    movw R(SV_REG_FS), %fs
-    movw R(SV_REG_GS), %gs
-    movw R(SV_REG_DS), %ds
+    /* Everything back, then the caller's stack. */
+    popw %gs
+    popw %fs
+    popw %es
+    popw %ds
+    popal
     cli
     movw R(SV_CALLER_SS), %ss
     movw R(SV_CALLER_SP), %sp

@@ -7,22 +7,11 @@
 #define SV_PREV_INT16     0   /* FarPointer */
 #define SV_CALLER_SP      4
 #define SV_CALLER_SS      6
-#define SV_REG_EAX        8   /* SavedRegisters */
-#define SV_REG_EBX        12
-#define SV_REG_ECX        16
-#define SV_REG_EDX        20
-#define SV_REG_ESI        24
-#define SV_REG_EDI        28
-#define SV_REG_EBP        32
-#define SV_REG_DS         36
-#define SV_REG_ES         38
-#define SV_REG_FS         40
-#define SV_REG_GS         42
-#define SV_SCREEN_SERVICE 44  /* FarPointer to the host's ScreenService */
-#define SV_THUNK_ESP      48  /* the private stack while ScreenService runs */
-#define SV_REDRAW_AX      52
-#define SV_REDRAW_CL      54  /* byte */
-#define SV_BUSY           55  /* byte */
+#define SV_SCREEN_SERVICE 8   /* FarPointer to the host's ScreenService */
+#define SV_THUNK_ESP      12  /* the private stack while ScreenService runs */
+#define SV_REDRAW_AX      16
+#define SV_REDRAW_CL      18  /* byte */
+#define SV_BUSY           19  /* byte */
 
 /* Below the launcher's return and the pending EXEC frame of the utility. */
 #define PRIVATE_STACK_TOP 0x3E8

@@ -1,18 +1,17 @@
 // The two private functions, called by service/entry.S on the private stack
-// with the caller's registers in service_state.regs.
+// with the caller's registers saved there. Gives back the caller's AX.
 #include "service/host.h"
 #include "service/state.h"
 #include "swaprun/run.h"
 
-extern "C" void service_call(uint16_t function) {
+extern "C" uint16_t service_call(uint16_t function) {
     service_state.redraw_ax = 0;
     uint16_t s = service_state.caller_stack.seg;
     if (function == 0x3353) {
         service_state.host_flags = fetch_host_flags(s);
-        service_state.regs.eax = (service_state.regs.eax & 0xFFFF0000u) | service_check_reply(service_state.host_flags);
-        return;
+        return service_check_reply(service_state.host_flags);
     }
-    if (!check_caller(s)) return;
+    if (!check_caller(s)) return function;
     service_state.busy = 1;
     service_state.host_flags = fetch_host_flags(s);
     run_swapped();
@@ -22,4 +21,5 @@ extern "C" void service_call(uint16_t function) {
     bool switched = service_state.query_reply == 6;
     service_state.redraw_ax = switched ? 0x0306 : 0x000C;
     service_state.redraw_cl = service_state.query_reply;
+    return function;
 }

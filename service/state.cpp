@@ -6,17 +6,6 @@
 AT(prev_int16, SV_PREV_INT16);
 AT(caller_stack.off, SV_CALLER_SP);
 AT(caller_stack.seg, SV_CALLER_SS);
-AT(regs.eax, SV_REG_EAX);
-AT(regs.ebx, SV_REG_EBX);
-AT(regs.ecx, SV_REG_ECX);
-AT(regs.edx, SV_REG_EDX);
-AT(regs.esi, SV_REG_ESI);
-AT(regs.edi, SV_REG_EDI);
-AT(regs.ebp, SV_REG_EBP);
-AT(regs.ds, SV_REG_DS);
-AT(regs.es, SV_REG_ES);
-AT(regs.fs, SV_REG_FS);
-AT(regs.gs, SV_REG_GS);
 AT(screen_service, SV_SCREEN_SERVICE);
 AT(thunk_esp, SV_THUNK_ESP);
 AT(redraw_ax, SV_REDRAW_AX);

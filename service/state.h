@@ -1,6 +1,6 @@
 // What the resident service keeps: its place in the INT 16h chain, the
-// caller of a run request and its registers, the screen calls around a run
-// and the host's settings byte. The asm entry reads the first fields at
+// caller's stack at a run request, the screen calls around a run and the
+// host's settings byte. The asm entry reads the first fields at
 // the offsets of service/layout.h.
 #pragma once
 #include <stdint.h>
@@ -9,17 +9,9 @@
 #include "service/host.h"
 #include "service/layout.h"
 
-// The caller's registers at a run request. Upper halves and FS/GS are kept
-// as well: the launcher's own code uses them, the host may too.
-struct SavedRegisters {
-    uint32_t eax, ebx, ecx, edx, esi, edi, ebp;
-    uint16_t ds, es, fs, gs;
-};
-
 struct ServiceState {
     FarPointer prev_int16;
     FarPointer caller_stack;  // SP, SS
-    SavedRegisters regs;
     FarPointer screen_service;
     uint32_t thunk_esp;
     uint16_t redraw_ax;

@@ -13,50 +13,61 @@
 #define INT16 "callw bios_int16"
 #define INT21 "callw dos_int21"
 #define INT_CLOBBERS "memory", "cc"
+// A constant AX, or a near pointer in DX, is loaded inside the asm: g++
+// would load each with a 32-bit move, twice the bytes. DX comes first, as
+// the pointer may sit in AX.
+#define AX_IS(v) "movw $" #v ", %%ax\n\t"
+#define DX_IS "movw %w[dx], %%dx\n\t"
 
 // 21h/09h: text ending in '$'.
 inline void dos_display(const char* text) {
-    uint16_t ax = 0x0900;
-    asm volatile(INT21 : "+a"(ax), "+d"(text)::INT_CLOBBERS, "ecx");
+    uint16_t ax;
+    asm volatile(DX_IS AX_IS(0x0900) INT21 : "=a"(ax) : [dx] "g"(NEAR(text)) : INT_CLOBBERS, "ecx", "edx");
 }
 // 21h/0Dh
 inline void dos_disk_reset() {
-    uint16_t ax = 0x0D00;
-    asm volatile(INT21 : "+a"(ax)::INT_CLOBBERS, "ecx", "edx");
+    uint16_t ax;
+    asm volatile(AX_IS(0x0D00) INT21 : "=a"(ax)::INT_CLOBBERS, "ecx", "edx");
 }
 // 21h/0Eh: 0 = A:
 inline void dos_select_disk(uint8_t drive) {
-    uint16_t ax = 0x0E00, dx = drive;
-    asm volatile(INT21 : "+a"(ax), "+d"(dx)::INT_CLOBBERS, "ecx");
+    uint16_t ax, dx = drive;
+    asm volatile(AX_IS(0x0E00) INT21 : "=a"(ax), "+d"(dx)::INT_CLOBBERS, "ecx");
 }
 // 21h/19h: current drive, 0 = A:
 inline uint8_t dos_current_disk() {
-    uint16_t ax = 0x1900;
-    asm volatile(INT21 : "+a"(ax)::INT_CLOBBERS, "ecx", "edx");
+    uint16_t ax;
+    asm volatile(AX_IS(0x1900) INT21 : "=a"(ax)::INT_CLOBBERS, "ecx", "edx");
     return (uint8_t)ax;
 }
 // 21h/1Ah and 2Fh: the disk transfer address of the current process.
 inline void dos_set_dta(FarPointer dta) {
-    uint16_t ax = 0x1A00, dx = dta.off, seg = dta.seg;
-    asm volatile("pushw %%ds\n\tmovw %w[s], %%ds\n\t" INT21 "\n\tpopw %%ds"
-                 : "+a"(ax), "+d"(dx), [s] "+b"(seg)::INT_CLOBBERS, "ecx");
+    uint16_t ax, dx = dta.off, seg = dta.seg;
+    asm volatile("pushw %%ds\n\tmovw %w[s], %%ds\n\t" AX_IS(0x1A00) INT21 "\n\tpopw %%ds"
+                 : "=a"(ax), "+d"(dx), [s] "+b"(seg)::INT_CLOBBERS, "ecx");
 }
 inline FarPointer dos_get_dta() {
-    uint16_t ax = 0x2F00, bx, es;
-    asm volatile("pushw %%es\n\t" INT21 "\n\tmovw %%es, %w[s]\n\tpopw %%es"
-                 : "+a"(ax), "=b"(bx), [s] "=d"(es)::INT_CLOBBERS, "ecx");
+    uint16_t ax, bx, es;
+    asm volatile("pushw %%es\n\t" AX_IS(0x2F00) INT21 "\n\tmovw %%es, %w[s]\n\tpopw %%es"
+                 : "=a"(ax), "=b"(bx), [s] "=d"(es)::INT_CLOBBERS, "ecx");
     return FarPointer{bx, es};
 }
 inline bool dos_change_dir(const char* path) {
     bool cf;
-    uint16_t ax = 0x3B00;
-    asm volatile(INT21 : "=@ccc"(cf), "+a"(ax), "+d"(path)::INT_CLOBBERS, "ecx");
+    uint16_t ax;
+    asm volatile(DX_IS AX_IS(0x3B00) INT21
+                 : "=@ccc"(cf), "=a"(ax)
+                 : [dx] "g"(NEAR(path))
+                 : INT_CLOBBERS, "ecx", "edx");
     return !cf;
 }
 inline bool dos_create(const char* name, uint16_t* handle) {
     bool cf;
-    uint16_t ax = 0x3C00, cx = 0;
-    asm volatile(INT21 : "=@ccc"(cf), "+a"(ax), "+c"(cx), "+d"(name)::INT_CLOBBERS);
+    uint16_t ax;
+    asm volatile(DX_IS AX_IS(0x3C00) "xorw %%cx, %%cx\n\t" INT21
+                 : "=@ccc"(cf), "=a"(ax)
+                 : [dx] "g"(NEAR(name))
+                 : INT_CLOBBERS, "ecx", "edx");
     if (!cf) *handle = ax;
     return !cf;
 }
@@ -69,8 +80,8 @@ inline bool dos_open(const char* name, uint8_t mode, uint16_t* handle) {
 }
 inline bool dos_close(uint16_t handle) {
     bool cf;
-    uint16_t ax = 0x3E00;
-    asm volatile(INT21 : "=@ccc"(cf), "+a"(ax), "+b"(handle)::INT_CLOBBERS, "ecx", "edx");
+    uint16_t ax;
+    asm volatile(AX_IS(0x3E00) INT21 : "=@ccc"(cf), "=a"(ax), "+b"(handle)::INT_CLOBBERS, "ecx", "edx");
     return !cf;
 }
 // 21h/3Fh and 40h with the buffer at seg:off; DS is the buffer's segment for
@@ -93,29 +104,29 @@ inline bool dos_write(uint16_t h, uint16_t n, uint16_t seg, uint16_t off, uint16
     return dos_transfer(0x40, h, n, seg, off, moved);
 }
 inline void dos_delete(const char* name) {
-    uint16_t ax = 0x4100;
-    asm volatile(INT21 : "+a"(ax), "+d"(name)::INT_CLOBBERS, "ecx");
+    uint16_t ax;
+    asm volatile(DX_IS AX_IS(0x4100) INT21 : "=a"(ax) : [dx] "g"(NEAR(name)) : INT_CLOBBERS, "ecx", "edx");
 }
 inline bool dos_allocate(uint16_t paras, uint16_t* seg) {
     bool cf;
-    uint16_t ax = 0x4800;
-    asm volatile(INT21 : "=@ccc"(cf), "+a"(ax), "+b"(paras)::INT_CLOBBERS, "ecx", "edx");
+    uint16_t ax;
+    asm volatile(AX_IS(0x4800) INT21 : "=@ccc"(cf), "=a"(ax), "+b"(paras)::INT_CLOBBERS, "ecx", "edx");
     if (!cf) *seg = ax;
     return !cf;
 }
 // 49h and 4Ah take the block in ES; ES is put back before C++ goes on.
 inline bool dos_free(uint16_t seg) {
     bool cf;
-    uint16_t ax = 0x4900;
-    asm volatile("pushw %%es\n\tmovw %w[s], %%es\n\t" INT21 "\n\tpopw %%es"
-                 : "=@ccc"(cf), "+a"(ax), [s] "+b"(seg)::INT_CLOBBERS, "ecx", "edx");
+    uint16_t ax;
+    asm volatile("pushw %%es\n\tmovw %w[s], %%es\n\t" AX_IS(0x4900) INT21 "\n\tpopw %%es"
+                 : "=@ccc"(cf), "=a"(ax), [s] "+b"(seg)::INT_CLOBBERS, "ecx", "edx");
     return !cf;
 }
 inline bool dos_resize(uint16_t seg, uint16_t paras) {
     bool cf;
-    uint16_t ax = 0x4A00;
-    asm volatile("pushw %%es\n\tmovw %w[s], %%es\n\t" INT21 "\n\tpopw %%es"
-                 : "=@ccc"(cf), "+b"(paras), "+a"(ax), [s] "+d"(seg)::INT_CLOBBERS, "ecx");
+    uint16_t ax;
+    asm volatile("pushw %%es\n\tmovw %w[s], %%es\n\t" AX_IS(0x4A00) INT21 "\n\tpopw %%es"
+                 : "=@ccc"(cf), "+b"(paras), "=a"(ax), [s] "+d"(seg)::INT_CLOBBERS, "ecx");
     return !cf;
 }
 // 21h/58h: AL = 0 get / 1 set the allocation strategy, 2 get / 3 set the
@@ -133,33 +144,33 @@ inline bool dos_memory_mode(uint8_t al, uint16_t* value) {
     __builtin_unreachable();
 }
 inline void dos_set_psp(uint16_t psp) {
-    uint16_t ax = 0x5000;
-    asm volatile(INT21 : "+a"(ax), "+b"(psp)::INT_CLOBBERS, "ecx", "edx");
+    uint16_t ax;
+    asm volatile(AX_IS(0x5000) INT21 : "=a"(ax), "+b"(psp)::INT_CLOBBERS, "ecx", "edx");
 }
 inline uint16_t dos_get_psp() {
-    uint16_t bx, ax = 0x5100;
-    asm volatile(INT21 : "=b"(bx), "+a"(ax)::INT_CLOBBERS, "ecx", "edx");
+    uint16_t bx, ax;
+    asm volatile(AX_IS(0x5100) INT21 : "=b"(bx), "=a"(ax)::INT_CLOBBERS, "ecx", "edx");
     return bx;
 }
 
 inline void bios_scroll_up(uint8_t attr, uint16_t top_left, uint16_t bottom_right) {
-    uint16_t ax = 0x0600, bx = (uint16_t)(attr << 8);
-    asm volatile(INT10 : "+a"(ax), "+b"(bx), "+c"(top_left), "+d"(bottom_right)::INT_CLOBBERS);
+    uint16_t ax, bx = (uint16_t)(attr << 8);
+    asm volatile(AX_IS(0x0600) INT10 : "=a"(ax), "+b"(bx), "+c"(top_left), "+d"(bottom_right)::INT_CLOBBERS);
 }
 inline void bios_set_cursor(uint8_t page, uint16_t row_col) {
-    uint16_t ax = 0x0200, bx = (uint16_t)(page << 8);
-    asm volatile(INT10 : "+a"(ax), "+b"(bx), "+d"(row_col)::INT_CLOBBERS, "ecx");
+    uint16_t ax, bx = (uint16_t)(page << 8);
+    asm volatile(AX_IS(0x0200) INT10 : "=a"(ax), "+b"(bx), "+d"(row_col)::INT_CLOBBERS, "ecx");
 }
 // 16h/01h: true while a key waits.
 inline bool bios_key_waiting() {
     bool zf;
-    uint16_t ax = 0x0100;
-    asm volatile(INT16 : "=@ccz"(zf), "+a"(ax)::INT_CLOBBERS, "ecx", "edx");
+    uint16_t ax;
+    asm volatile(AX_IS(0x0100) INT16 : "=@ccz"(zf), "=a"(ax)::INT_CLOBBERS, "ecx", "edx");
     return !zf;
 }
 // 16h/00h: AL = character, AH = scan code.
 inline uint16_t bios_read_key() {
-    uint16_t ax = 0;
-    asm volatile(INT16 : "+a"(ax)::INT_CLOBBERS, "ecx", "edx");
+    uint16_t ax;
+    asm volatile("xorw %%ax, %%ax\n\t" INT16 : "=a"(ax)::INT_CLOBBERS, "ecx", "edx");
     return ax;
 }

@@ -71,7 +71,13 @@ int21_entry:
     .globl int16_entry
 int16_entry:
     cli
-    cmpb $0, %cs:h_keys_on
+    /* A raised run request that comes here was passed on. */
+    cmpb $0, %cs:h_req_out
+    je 0f
+    cmpw $0x3344, %ax
+    jne 0f
+    movb $1, %cs:h_req_seen
+0:  cmpb $0, %cs:h_keys_on
     je 1f
     testb $0xee, %ah
     jnz 1f
@@ -199,6 +205,8 @@ enter_helper:
     je raise23
     cmpb $ACT_RETF_CF, %cs:act
     je retf_cf
+    cmpb $ACT_REQUEST, %cs:act
+    je raise16
     movb $0, %cs:h_busy
     ljmp *%cs:h_prev_int21
 1:  movb $0, %cs:h_busy
@@ -261,6 +269,23 @@ raise23:
     addw $2, %sp
 1:  movb $1, %cs:h_busy
     movl $break_after, %cs:handler
+    jmp enter_helper
+
+/* A run request, as a host under the utility makes it: INT 16h AX=3344h
+   with the caller's other registers and stack. */
+raise16:
+    pushw %ax
+    movw $0x3344, %ax
+    movb $1, %cs:h_req_out
+    movb $0, %cs:h_busy
+    sti
+    int $0x16
+    cli
+    movb $0, %cs:h_req_out
+    movw %ax, %cs:h_req_ax
+    popw %ax
+    movb $1, %cs:h_busy
+    movl $request_after, %cs:handler
     jmp enter_helper
 
 /* DOS returns here from a call int21_before passed on; SS:SP is the

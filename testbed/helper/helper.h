@@ -19,7 +19,7 @@ struct Regs {
 
 // FAIL and SHORTWRITE count every call of fn; CRITERR and BREAK only the
 // target's.
-enum : uint8_t { RuleFail, RuleShort, RuleCrit, RuleBreak };
+enum : uint8_t { RuleFail, RuleShort, RuleCrit, RuleBreak, RuleRequest };
 constexpr uint16_t kAhDefault = 0x100;  // CRITERR without its AH
 struct Rule {
     uint8_t fn, kind;

@@ -108,11 +108,11 @@ bool parse_line(char* s) {
             ru = Rule{0x40, RuleShort, b, c, 0};
         }
         if (!ru.nth) return false;
-    } else if (same(w, "CRITERR") || same(w, "BREAK")) {
+    } else if (same(w, "CRITERR") || same(w, "BREAK") || same(w, "REQUEST")) {
         if (sc.rule_count == kMaxRules || !number(word(&s), 16, &a) || a > 0xFF || !number(word(&s), 10, &b) || !b)
             return false;
         Rule& ru = sc.rules[sc.rule_count++];
-        ru = Rule{(uint8_t)a, RuleBreak, b, 0, 0, kAhDefault, 1};
+        ru = Rule{(uint8_t)a, w[0] == 'R' ? RuleRequest : RuleBreak, b, 0, 0, kAhDefault, 1};
         if (w[0] == 'C') {
             ru.kind = RuleCrit;
             ru.value = 0x02;  // drive not ready

@@ -13,7 +13,8 @@ uint16_t h_clob_cs;
 // The critical error to raise (AH:AL, DI) and the answer; the Ctrl-Break's
 // SP and how its handler came back.
 uint16_t h_crit_ax, h_crit_di, h_brk_sp;
-uint8_t h_crit_answer, h_brk_cf, h_brk_retf;
+uint8_t h_crit_answer, h_brk_cf, h_brk_retf, h_req_out, h_req_seen;
+uint16_t h_req_ax;
 void after_entry();
 }
 Script script;
@@ -473,19 +474,20 @@ extern "C" uint8_t int21_before(Regs* r) {
     // on, the call is counted for the other rules (and only for them).
     bool again = resumed;
     resumed = false;
-    bool breaking = false;
+    bool breaking = false, requesting = false;
     for (uint8_t i = 0; i < script.rule_count && mine && !again; ++i) {
         Rule& ru = script.rules[i];
         if (ru.kind == RuleBreak && ru.fn == ah && ++ru.count == ru.nth) breaking = true;
+        if (ru.kind == RuleRequest && ru.fn == ah && ++ru.count == ru.nth) requesting = true;
     }
-    if (breaking) {
+    if (breaking || requesting) {
         brk_fn = ah;
         raising = true;
         line_begin();
-        put("BREAK ");
+        put(breaking ? "BREAK " : "REQUEST ");
         put_hex(ah, 2);
         line_end();
-        return ACT_BREAK;
+        return breaking ? ACT_BREAK : ACT_REQUEST;
     }
 
     bool failing = false, shorting = false;
@@ -493,7 +495,7 @@ extern "C" uint8_t int21_before(Regs* r) {
     uint16_t fail_ax = 0, short_bytes = 0;
     for (uint8_t i = 0; i < script.rule_count; ++i) {
         Rule& ru = script.rules[i];
-        if (ru.fn != ah || ru.kind == RuleBreak || (ru.kind == RuleCrit && !mine)) continue;
+        if (ru.fn != ah || ru.kind >= RuleBreak || (ru.kind == RuleCrit && !mine)) continue;
         if (++ru.count != ru.nth) continue;
         if (ru.kind == RuleFail) failing = true, fail_ax = ru.value;
         else if (ru.kind == RuleShort) shorting = true, short_bytes = ru.value;
@@ -583,6 +585,22 @@ extern "C" uint8_t break_after(Regs* r) {
         set_low16(&r->eax, 0x4C01);
         return ACT_JUMP;
     }
+    resumed = true;
+    return int21_before(r);
+}
+
+// The run request raised before the call came back: PASSED when the
+// helper's own INT 16h hook saw it, so the program passed it on.
+extern "C" uint8_t request_after(Regs* r) {
+    raising = false;
+    line_begin();
+    put("REQUEST ");
+    put_hex(brk_fn, 2);
+    put(" -> AX=");
+    put_hex(h_req_ax, 4);
+    put(h_req_seen ? " PASSED" : " ANSWERED");
+    line_end();
+    h_req_seen = 0;
     resumed = true;
     return int21_before(r);
 }

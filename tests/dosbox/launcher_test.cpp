@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "dosbox.h"
 #include "launcher/layout.h"
@@ -46,6 +47,29 @@ struct Scenario : Dosbox {
     }
     std::string log() const { return read("UTIL.LOG"); }
 };
+
+// Start-up code lies over the host's vector snapshot, which a run writes:
+// a run request that comes before the utility's EXEC (a TSR's, or a stray
+// one) is passed on to the handler below, never carried out. The helper
+// raises it just before the launcher's resize and its first open.
+TEST(Startup, RunRequestBeforeTheUtilityStartsIsPassedOn) {
+    Scenario s;
+    s.utility_at("");
+    s.put(dos_program("TBHELP.EXE"), "TBHELP.EXE");
+    s.write("CFG.TXT", "TARGET LAUNCH.EXE\r\nREQUEST 4A 1\r\nREQUEST 3D 1\r\n");
+    s.cmd("TBHELP CFG.TXT > NUL");
+    s.launch();
+    s.cmd("TBHELP /DUMP C:\\HELPER.LOG > NUL");
+    s.run();
+    auto dos = s.read("HELPER.LOG");
+    // PASSED: the helper's own INT 16h hook, below the launcher's, saw it.
+    EXPECT_EQ(lines_starting(dos, "REQUEST "),
+              (std::vector<std::string>{"REQUEST 4A", "REQUEST 4A -> AX=3344 PASSED", "REQUEST 3D",
+                                        "REQUEST 3D -> AX=3344 PASSED"}))
+        << dos;
+    EXPECT_EQ(field(s.log(), "PROGRAM"), "C:\\QRLUTL.EXE") << "the utility still starts";
+    EXPECT_EQ(s.rc("RC.TXT"), 0);
+}
 
 TEST(Locate, CurrentDirectoryWinsOverPath) {
     Scenario s;

@@ -129,15 +129,13 @@ inline bool dos_resize(uint16_t seg, uint16_t paras) {
                  : "=@ccc"(cf), "+b"(paras), "=a"(ax), [s] "+d"(seg)::INT_CLOBBERS, "ecx");
     return !cf;
 }
-// 21h/58h: AL = 0 get / 1 set the allocation strategy, 2 get / 3 set the
-// UMB link state (DOS 5 and later). BX in for a set, AL out for a get
-// (every strategy fits a byte; AH is not set by a link-state get).
-inline bool dos_memory_mode(uint8_t al, uint16_t* value) {
-    bool cf;
-    uint16_t ax = 0x5800 | al, bx = *value;
-    asm volatile(INT21 : "=@ccc"(cf), "+a"(ax), "+b"(bx)::INT_CLOBBERS, "ecx", "edx");
-    if (!cf) *value = (uint8_t)ax;
-    return !cf;
+// 21h/58h: AX = 5800h get / 5801h set the allocation strategy, 5802h get /
+// 5803h set the UMB link state (DOS 5 and later), BX the value to set.
+// Gives AL (every value fits it; a link-state get leaves AH), or FFh where
+// DOS refused: no valid value.
+inline uint8_t dos_memory_mode(uint16_t ax, uint16_t bx) {
+    asm volatile(INT21 "\n\tjnc 1f\n\tmovb $0xFF, %%al\n1:" : "+a"(ax), "+b"(bx)::INT_CLOBBERS, "ecx", "edx");
+    return (uint8_t)ax;
 }
 [[noreturn]] inline void dos_terminate(uint8_t code) {
     asm volatile("int $0x21" ::"a"(0x4C00 | code));

@@ -55,15 +55,17 @@ static void load_startup_vectors() {
     vector_set(0x24, FarPointer{NEAR(critical_handler), cs});
 }
 
-// Get (AL 0, 2) or set (AL 1, 3) the allocation strategy and the UMB
-// link, so a guest that changed them (last fit, linked UMBs) cannot move
-// the block. Link first on the way back: a strategy may name UMBs.
-static void memory_mode(bool set) {
-    for (uint8_t i = 2; i--;) {
-        uint16_t v = swaprun_state.memory_mode[i];
-        if (!set) swaprun_state.memory_mode[i] = 0xFFFF;
-        if (!set || v != 0xFFFF) dos_memory_mode((uint8_t)(2 * i + set), set ? &v : &swaprun_state.memory_mode[i]);
-    }
+// The allocation strategy and the UMB link, kept over the guest so that
+// one that changed them (last fit, linked UMBs) cannot move the block.
+// Link first on the way back: a strategy may name UMBs.
+static void save_memory_mode() {
+    swaprun_state.memory_mode[0] = dos_memory_mode(0x5800, 0);
+    swaprun_state.memory_mode[1] = dos_memory_mode(0x5802, 0);
+}
+
+static void restore_memory_mode() {
+    for (uint8_t i = 2; i--;)
+        if (swaprun_state.memory_mode[i] != 0xFF) dos_memory_mode((uint16_t)(0x5801 + 2 * i), swaprun_state.memory_mode[i]);
 }
 
 // First fit may offer a free block below the host's, such as its freed
@@ -92,7 +94,7 @@ static void allocate_block() {
 static void run_guest() {
     if (!swap_out(swaprun_state.block_seg, swaprun_state.block_size)) return;
     if (!enter_guest_directory()) return;
-    memory_mode(false);
+    save_memory_mode();
     dos_free(swaprun_state.block_seg);
     install_file_filter();
     start_guest();
@@ -100,7 +102,7 @@ static void run_guest() {
     irq_disable();
     load_startup_vectors();
     irq_enable();
-    memory_mode(true);
+    restore_memory_mode();
     allocate_block();
     // Allocate makes the launcher the owner; the host's exit must free it.
     uint16_t mcb = (uint16_t)(swaprun_state.block_seg - 1);

@@ -32,9 +32,9 @@ struct SwapRunState {
     uint32_t launcher_dos_stack;
     uint32_t host_dos_stack;
     FarPointer host_dta;
-    // Allocation strategy and UMB link before the guest (DOS 5+), FFFFh
+    // Allocation strategy and UMB link before the guest (DOS 5+), FFh
     // where DOS has none.
-    uint16_t memory_mode[2];
+    uint8_t memory_mode[2];
 
     // Swap store.
     uint32_t remaining;

@@ -447,8 +447,7 @@ bool compared_vector(uint16_t v) { return v < 0x22 || v > 0x24; }
 // 58h/02h and 03h (DOS 5 and later): whether the chain runs on into upper
 // memory. A run that changed it would make every upper block look new.
 uint8_t umb_link() {
-    uint16_t v = 0;
-    return dos_memory_mode(2, &v) ? (uint8_t)v : 0xFF;
+    return dos_memory_mode(0x5802, 0);
 }
 
 void take_snapshot() {
@@ -483,8 +482,7 @@ void put_back_vectors() {
 
 void free_left_blocks() {
     if (st.umb_link != 0xFF && umb_link() != st.umb_link) {
-        uint16_t v = st.umb_link;
-        dos_memory_mode(3, &v);
+        dos_memory_mode(0x5803, st.umb_link);
         put("  the upper memory link was changed: put back");
         note();
         ++blocks_gone;

@@ -16,13 +16,22 @@ uint16_t service_check_reply(uint8_t host_flags) {
     return swap_mode_of(host_flags) == SwapMode::HardDisk ? 0x5348 : 0x5346;
 }
 
-static bool file_name_char(uint8_t c) {
-    if (c >= 0x80) return true;
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-    for (const char* p = "!#$%&'()-@^_`{}~"; *p; ++p)
-        if (c == (uint8_t)*p) return true;
-    return false;
-}
+// The file-name characters below 80h, one bit each: letters, digits and
+// !#$%&'()-@^_`{}~. Every byte from 80h up is one too.
+struct NameChars {
+    uint8_t bits[16] = {};
+    constexpr NameChars() {
+        for (uint8_t c = 0; c < 0x80; ++c) {
+            bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+            bool other = false;
+            for (const char* p = "!#$%&'()-@^_`{}~"; *p; ++p) other = other || c == (uint8_t)*p;
+            if (alnum || other) bits[c >> 3] = (uint8_t)(bits[c >> 3] | 1 << (c & 7));
+        }
+    }
+};
+static constexpr NameChars kNameChars;
+
+static bool file_name_char(uint8_t c) { return c >= 0x80 || (kNameChars.bits[c >> 3] >> (c & 7) & 1); }
 
 bool station_code_allowed(uint16_t station) {
     return station == 0 || (file_name_char((uint8_t)station) && file_name_char((uint8_t)(station >> 8)));

@@ -2,6 +2,10 @@
 
 #include "console/far.h"
 
+#ifdef HOST_BUILD
+
+// The twin of the asm below, for the unit tests; tests/dosbox/pattern_test.cpp
+// runs both on the same table.
 static uint8_t fold(uint8_t c) { return (c >= 'a' && c <= 'z') ? (uint8_t)(c & 0x5F) : c; }
 
 bool find_pattern(const char* pattern, uint16_t seg, uint16_t off, TextForm form, uint16_t* position) {
@@ -25,3 +29,64 @@ bool find_pattern(const char* pattern, uint16_t seg, uint16_t off, TextForm form
         ++at;
     }
 }
+
+#else
+
+// Arguments (regparm): EAX the pattern, DX the text's segment (into FS, as
+// the far helpers use it), CX its offset; then on the stack the form and
+// the position's address. DI is the text's offset, BX the pattern index
+// and SI the pattern, so that (BX+SI) and FS:(BX+DI) walk both and the text
+// offset wraps in 16 bits as the twin's does. CL is FFh for a block and 0
+// for a name; CH the byte before, masked by CL, so a NUL after a NUL (or at
+// the start) ends a block and any NUL ends a name. AH holds the text byte.
+// Two bytes are equal folded when they are equal, or differ in bit 5 only
+// and that bit set gives a-z. The empty pattern needs no test: its NUL
+// never equals a text byte that is not a NUL.
+[[gnu::naked]] bool find_pattern(const char*, uint16_t, uint16_t, TextForm, uint16_t*) {
+    asm(R"(
+    pushw %si
+    pushw %di
+    pushw %bx
+    movw %dx, %fs
+    xchgw %ax, %si
+    movw %cx, %di
+    movw %sp, %bx
+    movzbw 10(%bx), %cx
+    decb %cl
+    movw 14(%bx), %bx
+    movw %di, (%bx)
+    movw %bx, %dx
+1:  movb %fs:(%di), %ah
+    testb %ah, %ah
+    jnz 4f
+    andb %cl, %ch
+    jz 3f
+2:  movb %ah, %ch
+    incw %di
+    jnz 1b
+3:  movb $0, %al
+    jmp 7f
+4:  xorw %bx, %bx
+5:  movb (%bx,%si), %al
+    xorb %fs:(%bx,%di), %al
+    jz 6f
+    cmpb $0x20, %al
+    jne 2b
+    orb (%bx,%si), %al
+    subb $'a', %al
+    cmpb $26, %al
+    jae 2b
+6:  incw %bx
+    cmpb $0, (%bx,%si)
+    jne 5b
+    movw %dx, %bx
+    movw %di, (%bx)
+    movb $1, %al
+7:  popw %bx
+    popw %di
+    popw %si
+    retl
+)");
+}
+
+#endif

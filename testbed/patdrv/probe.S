@@ -1,0 +1,44 @@
+/* bool probe(const char*, uint16_t, uint16_t, TextForm, uint16_t*): calls
+   find_pattern with the same arguments and marks in EBX, ESI, EDI, EBP, ES
+   and GS, and stores what the call left in them, in DS, the flags and ESP
+   (before and after) into pattern_after. The result comes back in AL. */
+    .code16
+    .text
+    .globl probe
+probe:
+    pushl %ebx
+    pushl %esi
+    pushl %edi
+    pushl %ebp
+    pushw %es
+    pushw %gs
+    pushl 28(%esp)
+    pushl 28(%esp)
+    movl $0xB2B2B2B2, %ebx
+    movl $0xE5E5E5E5, %esi
+    movl $0xF6F6F6F6, %edi
+    movl $0x17171717, %ebp
+    pushw $0x2345
+    popw %es
+    pushw $0x4567
+    popw %gs
+    movl %esp, %cs:pattern_after+24
+    calll _Z12find_patternPKctt8TextFormPt
+    movl %esp, %cs:pattern_after+28
+    pushfw
+    popw %cs:pattern_after+22
+    movl %ebx, %cs:pattern_after
+    movl %esi, %cs:pattern_after+4
+    movl %edi, %cs:pattern_after+8
+    movl %ebp, %cs:pattern_after+12
+    movw %ds, %cs:pattern_after+16
+    movw %es, %cs:pattern_after+18
+    movw %gs, %cs:pattern_after+20
+    addl $8, %esp
+    popw %gs
+    popw %es
+    popl %ebp
+    popl %edi
+    popl %esi
+    popl %ebx
+    retl

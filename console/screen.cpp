@@ -9,6 +9,12 @@ void clear_screen() {
 
 void print_text(const char* message) { dos_display(message); }
 
+// A fixed text's address goes straight into DX: 16-bit moves and a near call
+// are fewer bytes than g++'s 32-bit argument and call.
+#define PRINT_FIXED(field)                                                                   \
+    asm volatile("movw %0, %%dx\n\t" AX_IS(0x0900) INT21 ::"i"(console_state.msg.field.c) \
+                 : INT_CLOBBERS, "eax", "ecx", "edx")
+
 // Through INT 16h, so whatever keyboard handler is in the vector table sees
 // the read; a key typed earlier answers at once.
 uint8_t wait_key() {
@@ -22,31 +28,34 @@ void wait_enter() {
     }
 }
 
-// The three first lines follow each other in the table, the two swap disk
-// lines being of one length.
-static_assert(offsetof(Messages, insert_swap2) == sizeof(Messages::insert_swap1) &&
-              offsetof(Messages, insert_program) == 2 * sizeof(Messages::insert_swap1));
+// The three labels follow each other in the table, the two swap disk labels
+// being of one length, so a prompt's label is one multiply away.
+static_assert(offsetof(Messages, label_swap2) - offsetof(Messages, label_swap1) == sizeof(Messages::label_swap1) &&
+              offsetof(Messages, label_program) - offsetof(Messages, label_swap1) == 2 * sizeof(Messages::label_swap1));
 
 void prompt_disk(DiskPrompt which, SwapMode mode) {
     if (!prompt_applies(which, mode)) return;
-    print_text(console_state.msg.insert_swap1 + (uint8_t)which * sizeof(Messages::insert_swap1));
-    print_text(console_state.msg.press_enter_inserted);
+    PRINT_FIXED(insert_prefix);
+    print_text(console_state.msg.label_swap1 + (uint8_t)which * sizeof(Messages::label_swap1));
+    PRINT_FIXED(insert_suffix);
     wait_enter();
 }
 
 void report_and_wait(const char* message) {
     print_text(message);
-    print_text(console_state.msg.press_enter_return);
+    PRINT_FIXED(press_enter_return);
     wait_enter();
 }
 
 void fatal_stop() {
-    print_text(console_state.msg.fatal);
+    PRINT_FIXED(fatal);
     wait_key();
     dos_terminate(0);
 }
 
-void show_standby(const char* message) {
+// Out of line: each caller would carry its own copy of the screen clear.
+__attribute__((noinline)) void show_standby(const char* message) {
     clear_screen();
     print_text(message);
+    PRINT_FIXED(standby);
 }

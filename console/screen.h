@@ -20,4 +20,4 @@ void wait_enter();
 void prompt_disk(DiskPrompt which, SwapMode mode);
 void report_and_wait(const char* message);
 [[noreturn]] void fatal_stop();
-void show_standby(const char* message);
+void show_standby(const char* message);  // message: what comes before "....Please standby"

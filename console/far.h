@@ -29,6 +29,13 @@ inline void far_write16(uint16_t seg, uint16_t off, uint16_t v) {
     far_write8(seg, off, (uint8_t)v);
     far_write8(seg, (uint16_t)(off + 1), (uint8_t)(v >> 8));
 }
+inline uint32_t far_read32(uint16_t seg, uint16_t off) {
+    return far_read16(seg, off) | (uint32_t)far_read16(seg, (uint16_t)(off + 2)) << 16;
+}
+inline void far_write32(uint16_t seg, uint16_t off, uint32_t v) {
+    far_write16(seg, off, (uint16_t)v);
+    far_write16(seg, (uint16_t)(off + 2), (uint16_t)(v >> 16));
+}
 inline void far_copy_in(void* dst, uint16_t seg, uint16_t off, uint16_t n) {
     for (uint16_t i = 0; i < n; ++i) ((uint8_t*)dst)[i] = far_read8(seg, (uint16_t)(off + i));
 }
@@ -38,25 +45,57 @@ inline void far_copy_out(uint16_t seg, uint16_t off, const void* src, uint16_t n
 
 #else
 
-// Offsets are zero-extended to 32 bits: -m16 code addresses memory with
-// 32-bit forms, and garbage in an upper half faults on a real 386.
+// A constant offset is a 16-bit displacement. A variable one goes in BX, SI
+// or DI and is used with a 16-bit address, which reads only the register's
+// low half: no zero-extension, no address-size prefix, and nothing a TSR
+// leaves in the upper half can fault on a real 386.
 #define FAR_AT(type, off) (*(const volatile type*)(uintptr_t)(uint16_t)(off))
+#define FAR_OFF "b,S,D"
+// Always inline, or an outlined copy would take every offset as variable.
+#define FAR_INLINE [[gnu::always_inline]] inline
 
-inline uint8_t far_read8(uint16_t seg, uint16_t off) {
+// A byte read keeps the displacement form even for a variable offset: it
+// sits in scanning loops whose index g++ would have to move into BX/SI/DI.
+FAR_INLINE uint8_t far_read8(uint16_t seg, uint16_t off) {
     uint8_t v;
     asm volatile("movw %w1, %%fs\n\tmovb %%fs:%2, %0" : "=q"(v) : "rm"(seg), "m"(FAR_AT(uint8_t, off)));
     return v;
 }
-inline uint16_t far_read16(uint16_t seg, uint16_t off) {
+FAR_INLINE uint16_t far_read16(uint16_t seg, uint16_t off) {
     uint16_t v;
-    asm volatile("movw %w1, %%fs\n\tmovw %%fs:%2, %0" : "=r"(v) : "rm"(seg), "m"(FAR_AT(uint16_t, off)));
+    if (__builtin_constant_p(off))
+        asm volatile("movw %w1, %%fs\n\tmovw %%fs:%2, %0" : "=r"(v) : "rm"(seg), "m"(FAR_AT(uint16_t, off)));
+    else
+        asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%w2), %0" : "=r,r,r"(v) : "rm,rm,rm"(seg), FAR_OFF(off));
     return v;
 }
-inline void far_write8(uint16_t seg, uint16_t off, uint8_t v) {
-    asm volatile("movw %w0, %%fs\n\tmovb %1, %%fs:%2" ::"rm"(seg), "qi"(v), "m"(FAR_AT(uint8_t, off)) : "memory");
+// One 32-bit move: a vector or a saved stack position is never met half
+// changed.
+FAR_INLINE uint32_t far_read32(uint16_t seg, uint16_t off) {
+    uint32_t v;
+    if (__builtin_constant_p(off))
+        asm volatile("movw %w1, %%fs\n\tmovl %%fs:%2, %0" : "=r"(v) : "rm"(seg), "m"(FAR_AT(uint32_t, off)));
+    else
+        asm volatile("movw %w1, %%fs\n\tmovl %%fs:(%w2), %0" : "=r,r,r"(v) : "rm,rm,rm"(seg), FAR_OFF(off));
+    return v;
 }
-inline void far_write16(uint16_t seg, uint16_t off, uint16_t v) {
-    asm volatile("movw %w0, %%fs\n\tmovw %1, %%fs:%2" ::"rm"(seg), "ri"(v), "m"(FAR_AT(uint16_t, off)) : "memory");
+FAR_INLINE void far_write8(uint16_t seg, uint16_t off, uint8_t v) {
+    if (__builtin_constant_p(off))
+        asm volatile("movw %w0, %%fs\n\tmovb %1, %%fs:%2" ::"rm"(seg), "qi"(v), "m"(FAR_AT(uint8_t, off)) : "memory");
+    else
+        asm volatile("movw %w0, %%fs\n\tmovb %1, %%fs:(%w2)" ::"rm,rm,rm"(seg), "qi,qi,qi"(v), FAR_OFF(off) : "memory");
+}
+FAR_INLINE void far_write16(uint16_t seg, uint16_t off, uint16_t v) {
+    if (__builtin_constant_p(off))
+        asm volatile("movw %w0, %%fs\n\tmovw %1, %%fs:%2" ::"rm"(seg), "ri"(v), "m"(FAR_AT(uint16_t, off)) : "memory");
+    else
+        asm volatile("movw %w0, %%fs\n\tmovw %1, %%fs:(%w2)" ::"rm,rm,rm"(seg), "ri,ri,ri"(v), FAR_OFF(off) : "memory");
+}
+FAR_INLINE void far_write32(uint16_t seg, uint16_t off, uint32_t v) {
+    if (__builtin_constant_p(off))
+        asm volatile("movw %w0, %%fs\n\tmovl %1, %%fs:%2" ::"rm"(seg), "ri"(v), "m"(FAR_AT(uint32_t, off)) : "memory");
+    else
+        asm volatile("movw %w0, %%fs\n\tmovl %1, %%fs:(%w2)" ::"rm,rm,rm"(seg), "ri,ri,ri"(v), FAR_OFF(off) : "memory");
 }
 // Block copies swap DS (source) or ES (target) for one rep movsb and put it
 // back at once: C++ never runs with either changed.
@@ -75,20 +114,14 @@ inline void far_copy_out(uint16_t seg, uint16_t off, const void* src, uint16_t n
                  : "memory");
 }
 #undef FAR_AT
+#undef FAR_OFF
+#undef FAR_INLINE
 
 #endif
 
-inline uint32_t far_read32(uint16_t seg, uint16_t off) {
-    return far_read16(seg, off) | (uint32_t)far_read16(seg, (uint16_t)(off + 2)) << 16;
-}
-inline void far_write32(uint16_t seg, uint16_t off, uint32_t v) {
-    far_write16(seg, off, (uint16_t)v);
-    far_write16(seg, (uint16_t)(off + 2), (uint16_t)(v >> 16));
-}
 inline FarPointer far_read_pointer(uint16_t seg, uint16_t off) {
-    return FarPointer{far_read16(seg, off), far_read16(seg, (uint16_t)(off + 2))};
+    return __builtin_bit_cast(FarPointer, far_read32(seg, off));
 }
 inline void far_write_pointer(uint16_t seg, uint16_t off, FarPointer p) {
-    far_write16(seg, off, p.off);
-    far_write16(seg, (uint16_t)(off + 2), p.seg);
+    far_write32(seg, off, __builtin_bit_cast(uint32_t, p));
 }

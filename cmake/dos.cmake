@@ -15,19 +15,49 @@ file(MAKE_DIRECTORY ${DOS_OUT})
 # Every DOS program, for the tests that run them.
 add_custom_target(dos_programs ALL)
 
-# dos_objects(NAME SOURCES...): an object library built for real mode.
+# Near calls: cmake/near/as, found through -B, makes every near call and
+# return 16-bit (callw/retw) in the .S files of a NEAR library and in the
+# code a NEAR program's link generates (LTO: the C++ of every library). The
+# .S files say calll/retl where they meet C++, so one source serves both.
+set(DOS_NEAR_FLAGS -B${CMAKE_SOURCE_DIR}/cmake/near/)
+
+# dos_objects(NAME [NEAR] SOURCES...): an object library built for real mode.
+# A library with .S files is built for one convention; without them its
+# objects are LTO code that follows the program's.
 function(dos_objects NAME)
-  add_library(${NAME} OBJECT ${ARGN})
+  cmake_parse_arguments(P "NEAR" "" "" ${ARGN})
+  add_library(${NAME} OBJECT ${P_UNPARSED_ARGUMENTS})
+  set(asm ${DOS_ASM_FLAGS})
+  if(P_NEAR)
+    list(APPEND asm ${DOS_NEAR_FLAGS})
+  endif()
   target_compile_options(${NAME} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:${DOS_CXX_FLAGS}>
-    $<$<COMPILE_LANGUAGE:ASM>:${DOS_ASM_FLAGS}>)
+    $<$<COMPILE_LANGUAGE:ASM>:${asm}>)
   target_include_directories(${NAME} PRIVATE ${CMAKE_SOURCE_DIR})
+  set(calls ANY)
+  foreach(s ${P_UNPARSED_ARGUMENTS})
+    if(s MATCHES "\\.S$")
+      set(calls FAR)
+      if(P_NEAR)
+        set(calls NEAR)
+        set_source_files_properties(${s} PROPERTIES OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/near/as)
+      endif()
+    endif()
+  endforeach()
+  set_target_properties(${NAME} PROPERTIES DOS_CALLS ${calls})
 endfunction()
 
-# dos_program(NAME FILE OBJECTS objlib... [SLACK n] [SP hex])
-# Links the object libraries into build/dos/FILE.
+# dos_program(NAME FILE OBJECTS objlib... [SLACK n] [SP hex] [NEAR])
+# Links the object libraries into build/dos/FILE; NEAR: with near calls.
 function(dos_program NAME)
-  cmake_parse_arguments(P "" "FILE;SLACK;SP" "OBJECTS" ${ARGN})
+  cmake_parse_arguments(P "NEAR" "FILE;SLACK;SP" "OBJECTS" ${ARGN})
+  set(want FAR)
+  set(link "")
+  if(P_NEAR)
+    set(want NEAR)
+    set(link ${DOS_NEAR_FLAGS})
+  endif()
   if(NOT P_SLACK)
     set(P_SLACK 1500)
   endif()
@@ -36,6 +66,10 @@ function(dos_program NAME)
   endif()
   set(objs "")
   foreach(lib ${P_OBJECTS})
+    get_target_property(calls ${lib} DOS_CALLS)
+    if(NOT calls STREQUAL ANY AND NOT calls STREQUAL want)
+      message(FATAL_ERROR "${NAME}: ${lib} has ${calls} calls, the program ${want} ones")
+    endif()
     list(APPEND objs $<TARGET_OBJECTS:${lib}>)
   endforeach()
   set(elf ${DOS_OUT}/${NAME}.elf)
@@ -43,12 +77,12 @@ function(dos_program NAME)
   add_custom_command(
     OUTPUT ${DOS_OUT}/${P_FILE}
     # Linked through the driver so that -flto optimises the whole program.
-    COMMAND ${CMAKE_CXX_COMPILER} ${DOS_CXX_FLAGS} -nostdlib -static -no-pie
+    COMMAND ${CMAKE_CXX_COMPILER} ${DOS_CXX_FLAGS} ${link} -nostdlib -static -no-pie
             -Wl,--gc-sections,--no-warn-rwx-segments,--build-id=none,-T,${DOS_LDSCRIPT},-Map,${DOS_OUT}/${NAME}.map
             -o ${elf} ${objs}
     COMMAND objcopy -O binary ${elf} ${bin}
     COMMAND mzwrite ${bin} ${DOS_OUT}/${P_FILE} --sp ${P_SP} --slack ${P_SLACK} --symbols ${elf}
-    DEPENDS ${objs} ${P_OBJECTS} mzwrite ${DOS_LDSCRIPT}
+    DEPENDS ${objs} ${P_OBJECTS} mzwrite ${DOS_LDSCRIPT} ${CMAKE_SOURCE_DIR}/cmake/near/as
     COMMAND_EXPAND_LISTS
     VERBATIM)
   add_custom_target(${NAME} ALL DEPENDS ${DOS_OUT}/${P_FILE})

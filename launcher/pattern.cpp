@@ -33,8 +33,8 @@ bool find_pattern(const char* pattern, uint16_t seg, uint16_t off, TextForm form
 #else
 
 // Arguments (regparm): EAX the pattern, DX the text's segment (into FS, as
-// the far helpers use it), CX its offset; then on the stack the form and
-// the position's address. DI is the text's offset, BX the pattern index
+// the far helpers use it) and the form above it, CX the position's address,
+// the text's offset there. DI is the text's offset, BX the pattern index
 // and SI the pattern, so that (BX+SI) and FS:(BX+DI) walk both and the text
 // offset wraps in 16 bits as the twin's does. CL is FFh for a block and 0
 // for a name; CH the byte before, masked by CL, so a NUL after a NUL (or at
@@ -42,20 +42,18 @@ bool find_pattern(const char* pattern, uint16_t seg, uint16_t off, TextForm form
 // Two bytes are equal folded when they are equal, or differ in bit 5 only
 // and that bit set gives a-z. The empty pattern needs no test: its NUL
 // never equals a text byte that is not a NUL.
-[[gnu::naked]] bool find_pattern(const char*, uint16_t, uint16_t, TextForm, uint16_t*) {
+[[gnu::naked]] bool find_text(const char*, uint32_t, uint16_t*) {
     asm(R"(
     pushw %si
     pushw %di
     pushw %bx
     movw %dx, %fs
+    shrl $16, %edx
     xchgw %ax, %si
-    movw %cx, %di
-    movw %sp, %bx
-    movzbw 10(%bx), %cx
+    xchgw %cx, %dx
     decb %cl
-    movw 14(%bx), %bx
-    movw %di, (%bx)
-    movw %bx, %dx
+    movw %dx, %bx
+    movw (%bx), %di
 1:  movb %fs:(%di), %ah
     testb %ah, %ah
     jnz 4f

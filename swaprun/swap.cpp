@@ -33,7 +33,7 @@ static bool select_swap_drive() {
     part_check = {};
     while (part_left) {
         uint16_t n = piece_size(part_left), moved;
-        ok = (writing ? file_write : file_read)(n, position, 0, &moved) && moved == n;
+        ok = (writing ? file_write : file_read)(n, position, &moved) && moved == n;
         if (!ok) break;
         checksum_add(part_check, position, (uint16_t)(n >> 4));
         part_left -= n;

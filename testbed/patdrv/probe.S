@@ -1,7 +1,8 @@
 /* bool probe(const char*, uint16_t, uint16_t, TextForm, uint16_t*): calls
-   find_pattern with the same arguments and marks in EBX, ESI, EDI, EBP, ES
-   and GS, and stores what the call left in them, in DS, the flags and ESP
-   (before and after) into pattern_after. The result comes back in AL. */
+   find_text as find_pattern does (the form above the segment, the offset in
+   *position) with marks in EBX, ESI, EDI, EBP, ES and GS, and stores what
+   the call left in them, in DS, the flags and ESP (before and after) into
+   pattern_after. The result comes back in AL. */
     .code16
     .text
     .globl probe
@@ -12,8 +13,13 @@ probe:
     pushl %ebp
     pushw %es
     pushw %gs
-    pushl 28(%esp)
-    pushl 28(%esp)
+    movl 28(%esp), %ebx
+    movw %cx, (%bx)
+    movzwl %dx, %edx
+    movzbl 24(%esp), %ecx
+    shll $16, %ecx
+    orl %ecx, %edx
+    movl %ebx, %ecx
     movl $0xB2B2B2B2, %ebx
     movl $0xE5E5E5E5, %esi
     movl $0xF6F6F6F6, %edi
@@ -23,7 +29,7 @@ probe:
     pushw $0x4567
     popw %gs
     movl %esp, %cs:pattern_after+24
-    calll _Z12find_patternPKctt8TextFormPt
+    calll _Z9find_textPKcjPt
     movl %esp, %cs:pattern_after+28
     pushfw
     popw %cs:pattern_after+22
@@ -34,7 +40,6 @@ probe:
     movw %ds, %cs:pattern_after+16
     movw %es, %cs:pattern_after+18
     movw %gs, %cs:pattern_after+20
-    addl $8, %esp
     popw %gs
     popw %es
     popl %ebp

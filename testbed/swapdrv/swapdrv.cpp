@@ -220,28 +220,28 @@ static void file_step(char step, bool ok, const uint16_t* moved) {
 // Each step's result, bytes moved (FFFF: untouched) and the slot after it;
 // the helper's log shows which steps reached DOS.
 static void file_rules(uint16_t seg) {
-    static char buf[64];
-    uint16_t n = 0xFFFF, zero = 0, cs = code_segment();
+    alignas(16) static char buf[64];
+    uint16_t n = 0xFFFF, zero = 0, at = (uint16_t)(code_segment() + NEAR(buf) / 16);
     const char* name = "C:\\F.TMP";
     file_step('a', file_create(name), &n);
-    file_step('b', file_write(0, seg, 0, &n), &n);
-    file_step('c', file_write(32, seg, 0, &n), &n);  // a SHORTWRITE may cut it
+    file_step('b', file_write(0, seg, &n), &n);
+    file_step('c', file_write(32, seg, &n), &n);  // a SHORTWRITE may cut it
     n = 0xFFFF;
-    file_step('d', file_write(16, seg, 0, &n), &n);
+    file_step('d', file_write(16, seg, &n), &n);
     file_close();
     file_step('e', true, &zero);
     file_close();
     file_step('f', true, &zero);
     n = 0xFFFF;
-    file_step('g', file_write(16, seg, 0, &n), &n);
+    file_step('g', file_write(16, seg, &n), &n);
     file_step('h', file_open("C:\\NOPE.TMP"), &n);
     file_step('i', file_open(name), &n);
-    file_step('j', file_read(0, cs, NEAR(buf), &n), &n);
-    file_step('k', file_read(64, cs, NEAR(buf), &n), &n);
+    file_step('j', file_read(0, at, &n), &n);
+    file_step('k', file_read(64, at, &n), &n);
     n = 0xFFFF;
-    file_step('l', file_read(64, cs, NEAR(buf), &n), &n);
+    file_step('l', file_read(64, at, &n), &n);
     file_close();
-    file_step('m', file_read(64, cs, NEAR(buf), &n), &n);
+    file_step('m', file_read(64, at, &n), &n);
     tb_write(report, report_used);
 }
 

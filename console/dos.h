@@ -22,7 +22,7 @@
 // 21h/09h: text ending in '$'.
 inline void dos_display(const char* text) {
     uint16_t ax;
-    asm volatile(DX_IS AX_IS(0x0900) INT21 : "=a"(ax) : [dx] "g"(NEAR(text)) : INT_CLOBBERS, "ecx", "edx");
+    asm volatile(DX_IS AX_IS(0x0900) INT21 : "=a"(ax) : [dx] "g"(text) : INT_CLOBBERS, "ecx", "edx");
 }
 // 21h/0Dh
 inline void dos_disk_reset() {
@@ -57,7 +57,7 @@ inline bool dos_change_dir(const char* path) {
     uint16_t ax;
     asm volatile(DX_IS AX_IS(0x3B00) INT21
                  : "=@ccc"(cf), "=a"(ax)
-                 : [dx] "g"(NEAR(path))
+                 : [dx] "g"(path)
                  : INT_CLOBBERS, "ecx", "edx");
     return !cf;
 }
@@ -66,7 +66,7 @@ inline bool dos_create(const char* name, uint16_t* handle) {
     uint16_t ax;
     asm volatile(DX_IS AX_IS(0x3C00) "xorw %%cx, %%cx\n\t" INT21
                  : "=@ccc"(cf), "=a"(ax)
-                 : [dx] "g"(NEAR(name))
+                 : [dx] "g"(name)
                  : INT_CLOBBERS, "ecx", "edx");
     if (!cf) *handle = ax;
     return !cf;
@@ -105,7 +105,7 @@ inline bool dos_write(uint16_t h, uint16_t n, uint16_t seg, uint16_t off, uint16
 }
 inline void dos_delete(const char* name) {
     uint16_t ax;
-    asm volatile(DX_IS AX_IS(0x4100) INT21 : "=a"(ax) : [dx] "g"(NEAR(name)) : INT_CLOBBERS, "ecx", "edx");
+    asm volatile(DX_IS AX_IS(0x4100) INT21 : "=a"(ax) : [dx] "g"(name) : INT_CLOBBERS, "ecx", "edx");
 }
 inline bool dos_allocate(uint16_t paras, uint16_t* seg) {
     bool cf;

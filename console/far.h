@@ -99,20 +99,22 @@ FAR_INLINE void far_write32(uint16_t seg, uint16_t off, uint32_t v) {
 }
 // Block copies swap DS (source) or ES (target) for one rep movsb and put it
 // back at once: C++ never runs with either changed.
+// The counts and offsets are loaded inside the asm with 16-bit moves: g++
+// would load constants with 32-bit ones, twice the bytes.
+#define FAR_COPY_ARGS "movw %w[d], %%di\n\tmovw %w[s], %%si\n\tmovw %w[c], %%cx\n\t"
 inline void far_copy_in(void* dst, uint16_t seg, uint16_t off, uint16_t n) {
-    uint32_t d = (uint32_t)(uintptr_t)dst, s = off, c = n;
-    asm volatile("pushw %%ds\n\tmovw %w3, %%ds\n\trep movsb (%%si), %%es:(%%di)\n\tpopw %%ds"
-                 : "+D"(d), "+S"(s), "+c"(c)
-                 : "r"(seg)
-                 : "memory");
+    asm volatile(FAR_COPY_ARGS "pushw %%ds\n\tmovw %w[g], %%ds\n\trep movsb (%%si), %%es:(%%di)\n\tpopw %%ds"
+                 :
+                 : [d] "g"(dst), [s] "g"(off), [c] "g"(n), [g] "r"(seg)
+                 : "memory", "ecx", "esi", "edi");
 }
 inline void far_copy_out(uint16_t seg, uint16_t off, const void* src, uint16_t n) {
-    uint32_t d = off, s = (uint32_t)(uintptr_t)src, c = n;
-    asm volatile("pushw %%es\n\tmovw %w3, %%es\n\trep movsb (%%si), %%es:(%%di)\n\tpopw %%es"
-                 : "+D"(d), "+S"(s), "+c"(c)
-                 : "r"(seg)
-                 : "memory");
+    asm volatile(FAR_COPY_ARGS "pushw %%es\n\tmovw %w[g], %%es\n\trep movsb (%%si), %%es:(%%di)\n\tpopw %%es"
+                 :
+                 : [d] "g"(off), [s] "g"(src), [c] "g"(n), [g] "r"(seg)
+                 : "memory", "ecx", "esi", "edi");
 }
+#undef FAR_COPY_ARGS
 #undef FAR_AT
 #undef FAR_OFF
 #undef FAR_INLINE

@@ -19,14 +19,8 @@ bool file_close() {
 }
 
 // Nothing asked or nothing open fails without DOS; nothing moved fails.
-// The DOS function rides in the count's upper half: a fourth argument would
-// go on the stack.
-[[gnu::noinline]] static bool transfer(uint32_t fn_count, uint16_t seg, uint16_t* moved) {
+bool file_move(uint32_t fn_count, uint16_t seg, uint16_t* moved) {
     uint16_t h = console_state.current_handle, count = (uint16_t)fn_count;
     if (!count || !h || !dos_transfer((uint8_t)(fn_count >> 16), h, count, seg, 0, moved)) return false;
     return *moved != 0;
 }
-
-bool file_read(uint16_t count, uint16_t seg, uint16_t* moved) { return transfer(0x3F0000 | count, seg, moved); }
-
-bool file_write(uint16_t count, uint16_t seg, uint16_t* moved) { return transfer(0x400000 | count, seg, moved); }

@@ -39,20 +39,25 @@ static bool read_host(uint16_t s) {
     return accepted;
 }
 
-extern "C" char break_handler[], critical_handler[];
-
 // cmake/dos.ld keeps this much at host_vectors, over the start-up code.
 static_assert(sizeof(VectorSnapshot) == 768);
 asm(".globl host_vectors_size\n\t.set host_vectors_size, 768");
+
+// The launcher's INT 23h and INT 24h (swaprun/breaks.S) as the vector table
+// holds them, side by side there, so one copy puts both in place. The
+// segment is the one the launcher runs in, filled in at each run.
+extern "C" FarPointer run_handlers[2];
+asm(".pushsection .data\n\t.globl run_handlers\n"
+    "run_handlers:\n\t.word break_handler, 0, critical_handler, 0\n\t"
+    ".popsection");
 
 // The vectors the launcher started with, but with its own Ctrl-Break and
 // critical-error handlers: until the host's PSP is current again nothing
 // may end the launcher's process. Interrupts are masked.
 static void load_startup_vectors() {
     vectors_load(launcher_state.startup_vectors);
-    uint16_t cs = code_segment();
-    vector_set(0x23, FarPointer{NEAR(break_handler), cs});
-    vector_set(0x24, FarPointer{NEAR(critical_handler), cs});
+    run_handlers[0].seg = run_handlers[1].seg = code_segment();
+    far_copy_out(0, 0x23 * 4, run_handlers, sizeof(FarPointer[2]));
 }
 
 // The allocation strategy and the UMB link, kept over the guest so that

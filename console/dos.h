@@ -18,6 +18,8 @@
 // the pointer may sit in AX.
 #define AX_IS(v) "movw $" #v ", %%ax\n\t"
 #define DX_IS "movw %w[dx], %%dx\n\t"
+// The same for an AX that is mostly a constant, passed as [ax] "g".
+#define AX_G "movw %w[ax], %%ax\n\t"
 
 // 21h/09h: text ending in '$'.
 inline void dos_display(const char* text) {
@@ -73,8 +75,11 @@ inline bool dos_create(const char* name, uint16_t* handle) {
 }
 inline bool dos_open(const char* name, uint8_t mode, uint16_t* handle) {
     bool cf;
-    uint16_t ax = 0x3D00 | mode;
-    asm volatile(INT21 : "=@ccc"(cf), "+a"(ax), "+d"(name)::INT_CLOBBERS, "ecx");
+    uint16_t ax;
+    asm volatile(AX_G INT21
+                 : "=@ccc"(cf), "=&a"(ax), "+d"(name)
+                 : [ax] "g"((uint16_t)(0x3D00 | mode))
+                 : INT_CLOBBERS, "ecx");
     if (!cf) *handle = ax;
     return !cf;
 }
@@ -133,8 +138,12 @@ inline bool dos_resize(uint16_t seg, uint16_t paras) {
 // 5803h set the UMB link state (DOS 5 and later), BX the value to set.
 // Gives AL (every value fits it; a link-state get leaves AH), or FFh where
 // DOS refused: no valid value.
-inline uint8_t dos_memory_mode(uint16_t ax, uint16_t bx) {
-    asm volatile(INT21 "\n\tjnc 1f\n\tmovb $0xFF, %%al\n1:" : "+a"(ax), "+b"(bx)::INT_CLOBBERS, "ecx", "edx");
+inline uint8_t dos_memory_mode(uint16_t function, uint16_t bx) {
+    uint16_t ax;
+    asm volatile(AX_G INT21 "\n\tjnc 1f\n\tmovb $0xFF, %%al\n1:"
+                 : "=&a"(ax), "+b"(bx)
+                 : [ax] "g"(function)
+                 : INT_CLOBBERS, "ecx", "edx");
     return (uint8_t)ax;
 }
 [[noreturn]] inline void dos_terminate(uint8_t code) {

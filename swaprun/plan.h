@@ -23,5 +23,5 @@ inline uint32_t first_part(uint32_t count, SwapMode mode) {
 }
 
 // The two characters before the '.' become the station code, low byte
-// first; 0 puts back "__".
-void stamp_name(char* name, uint16_t station);
+// first; 0 puts back "__". Gives the '.'.
+char* stamp_name(char* name, uint16_t station);

@@ -7,13 +7,13 @@
 extern "C" uint16_t service_call(uint16_t function) {
     service_state.redraw_ax = 0;
     uint16_t s = service_state.caller_stack.seg;
-    if (function == 0x3353) {
-        service_state.host_flags = fetch_host_flags(s);
-        return service_check_reply(service_state.host_flags);
-    }
-    if (!check_caller(s)) return function;
-    service_state.busy = 1;
+    // The service check asks no proof of the caller; a run request does,
+    // before anything of the host is read.
+    bool check = function == 0x3353;
+    if (!check && !check_caller(s)) return function;
     service_state.host_flags = fetch_host_flags(s);
+    if (check) return service_check_reply(service_state.host_flags);
+    service_state.busy = 1;
     run_swapped();
     service_state.busy = 0;
     // Read again: the host's data was out of memory during the run.

@@ -71,18 +71,18 @@ static bool move_part(uint8_t part, const char* name, uint32_t count) {
 }
 
 static bool swap(uint16_t block_seg, uint16_t block_paras, uint8_t fn) {
-    SwapMode mode = pass.mode = swap_mode();
+    pass.mode = swap_mode();
     pass.fn = fn;
     pass.position = block_seg;
     swaprun_state.remaining = (uint32_t)block_paras << 4;
-    uint32_t first = first_part(swaprun_state.remaining, mode);
     // Reading back, TwoDrive expects the swap disk still in A:.
-    if (fn == kWrite || mode == SwapMode::SingleDrive) prompt_disk(DiskPrompt::FirstSwap, mode);
-    if (!move_part(0, mode == SwapMode::HardDisk ? swaprun_state.hd_swap_name : swaprun_state.floppy_swap1, first))
+    if (fn == kWrite || pass.mode == SwapMode::SingleDrive) prompt_disk(DiskPrompt::FirstSwap, pass.mode);
+    uint32_t first = first_part(swaprun_state.remaining, pass.mode);
+    if (!move_part(0, pass.mode == SwapMode::HardDisk ? swaprun_state.hd_swap_name : swaprun_state.floppy_swap1, first))
         return false;
     swaprun_state.remaining -= first;
     if (!swaprun_state.remaining) return true;
-    prompt_disk(DiskPrompt::SecondSwap, mode);
+    prompt_disk(DiskPrompt::SecondSwap, pass.mode);
     return move_part(1, swaprun_state.floppy_swap2, swaprun_state.remaining);
 }
 

@@ -7,8 +7,7 @@ bool check_caller(uint16_t s) {
 }
 
 uint8_t fetch_host_flags(uint16_t s) {
-    FarPointer r = far_read_pointer(host::global_segment(s), host::kSettings);
-    return far_read8(r.seg, (uint16_t)(r.off + host::kHostFlags));
+    return host::field8(far_read_pointer(host::global_segment(s), host::kSettings), host::kHostFlags);
 }
 
 uint16_t service_check_reply(uint8_t host_flags) {

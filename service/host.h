@@ -20,6 +20,20 @@ constexpr uint16_t kHostFlags = 0x0016;      // R
 inline uint16_t global_segment(uint16_t s) { return far_read16(s, kGlobalSegment); }
 inline uint16_t block_segment(uint16_t s) { return far_read16(s, kBlockSegment); }
 inline FarPointer screen_service(uint16_t s) { return far_read_pointer(s, kScreenService); }
+
+// The byte D into the structure at P: P's offset goes in BX, SI or DI with
+// D as displacement, so the read needs no address-size prefix.
+#ifdef HOST_BUILD
+inline uint8_t field8(FarPointer p, uint16_t d) { return far_read8(p.seg, (uint16_t)(p.off + d)); }
+#else
+[[gnu::always_inline]] inline uint8_t field8(FarPointer p, uint16_t d) {
+    uint8_t v;
+    asm volatile("movw %w1, %%fs\n\tmovb %%fs:%c3(%w2), %0"
+                 : "=q,q,q"(v)
+                 : "rm,rm,rm"(p.seg), "b,S,D"(p.off), "i,i,i"(d));
+    return v;
+}
+#endif
 }  // namespace host
 
 // The genuine host's stack segment names a segment that points back at it.

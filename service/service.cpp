@@ -4,22 +4,25 @@
 #include "service/state.h"
 #include "swaprun/run.h"
 
+// service/entry.S passes only these two.
+constexpr uint16_t kServiceCheck = 0x3353, kRunRequest = 0x3344;
+
 extern "C" uint16_t service_call(uint16_t function) {
     service_state.redraw_ax = 0;
     uint16_t s = service_state.caller_stack.seg;
     // The service check asks no proof of the caller; a run request does,
     // before anything of the host is read.
-    bool check = function == 0x3353;
-    if (!check && !check_caller(s)) return function;
+    bool check = function == kServiceCheck;
+    if (!check && !check_caller(s)) return kRunRequest;
     service_state.host_flags = fetch_host_flags(s);
     if (check) return service_check_reply(service_state.host_flags);
     service_state.busy = 1;
     run_swapped();
     service_state.busy = 0;
     // Read again: the host's data was out of memory during the run.
-    service_state.screen_service = host::screen_service(s);
+    service_state.screen_service = host::screen_service(service_state.caller_stack.seg);
     bool switched = service_state.query_reply == 6;
     service_state.redraw_ax = switched ? 0x0306 : 0x000C;
     service_state.redraw_cl = service_state.query_reply;
-    return function;
+    return kRunRequest;
 }

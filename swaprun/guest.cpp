@@ -14,9 +14,9 @@ extern "C" bool exec_child(const char* path, ExecParams* params, uint16_t* slot)
 bool enter_guest_directory() {
     SwapMode mode = swap_mode();
     prompt_disk(DiskPrompt::Program, mode);
-    uint8_t drive = mode == SwapMode::SingleDrive ? 0
-                    : mode == SwapMode::TwoDrive  ? 1
-                                                  : (uint8_t)(swaprun_state.system_drive - 'A');
+    // SingleDrive A:, TwoDrive B:, counting down from the last mode.
+    uint8_t drive = mode == SwapMode::HardDisk ? (uint8_t)(swaprun_state.system_drive - 'A')
+                                               : (uint8_t)((uint8_t)SwapMode::SingleDrive - (uint8_t)mode);
     dos_select_disk(drive);
     return dos_change_dir(swaprun_state.guest_dir);
 }

@@ -77,9 +77,9 @@ static bool swap(uint16_t block_seg, uint16_t block_paras, uint8_t fn) {
     swaprun_state.remaining = (uint32_t)block_paras << 4;
     // Reading back, TwoDrive expects the swap disk still in A:.
     if (fn == kWrite || pass.mode == SwapMode::SingleDrive) prompt_disk(DiskPrompt::FirstSwap, pass.mode);
+    const char* name = pass.mode == SwapMode::HardDisk ? swaprun_state.hd_swap_name : swaprun_state.floppy_swap1;
     uint32_t first = first_part(swaprun_state.remaining, pass.mode);
-    if (!move_part(0, pass.mode == SwapMode::HardDisk ? swaprun_state.hd_swap_name : swaprun_state.floppy_swap1, first))
-        return false;
+    if (!move_part(0, name, first)) return false;
     swaprun_state.remaining -= first;
     if (!swaprun_state.remaining) return true;
     prompt_disk(DiskPrompt::SecondSwap, pass.mode);

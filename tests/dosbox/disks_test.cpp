@@ -35,15 +35,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr long kFloppyBytes = 1474560;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // Names listed by mdir, recursively, as "3D/C3.VKT"; directories included.
 std::set<std::string> listing(const fs::path& image) {
     std::set<std::string> names;
@@ -60,10 +51,6 @@ std::string label(const fs::path& image) {
     for (auto& l : lines(capture("mdir -i " + quoted(image) + " ::")))
         if (l.rfind(head, 0) == 0) return l.substr(head.size(), l.find_last_not_of(' ') + 1 - head.size());
     return "";
-}
-
-std::string file_in(const fs::path& image, const std::string& name) {
-    return capture("mcopy -n -i " + quoted(image) + " ::" + name + " -");
 }
 
 std::string which(const std::string& tool) {

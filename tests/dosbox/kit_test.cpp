@@ -27,19 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr long kFloppyBytes = 1474560;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::string file_in(const fs::path& image, const std::string& name) {
-    return capture("mcopy -n -i " + quoted(image) + " ::" + name + " -");
-}
-
 bool has(const std::vector<std::string>& all, const std::string& line) {
     return std::find(all.begin(), all.end(), line) != all.end();
 }

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 struct ShellResult {
@@ -44,3 +46,18 @@ inline std::string capture(const std::string& line) {
 }
 
 inline std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+
+// The floppy images tools/make-disks.sh writes, and what is in them.
+constexpr long kFloppyBytes = 1474560;
+
+inline std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A file of a FAT image, through mtools.
+inline std::string file_in(const std::filesystem::path& image, const std::string& name) {
+    return capture("mcopy -n -i " + quoted(image) + " ::" + name + " -");
+}

@@ -2,14 +2,16 @@
    the flat binary, so the image is linked at 0400h. Everything, .bss too,
    goes into one PROGBITS section so the zeros are stored in the file.
 
-   A program that defines host_vectors_size (the launcher) gets a snapshot
-   of that size at host_vectors, the last thing it keeps. Only a run writes
-   it, so the start-up code lies over it: .boot.late (code and data used up
-   to the utility's EXEC), then behind the snapshot .boot.exec (what that
-   EXEC reads) and .boot.early (code that has finished before the resize).
-   The resize keeps (L + 1,500) / 16 + 1 paragraphs, L the offset of the
-   snapshot's last byte from 0400h, and DOS writes a memory control block
-   right behind them: all but .boot.early must lie below it. */
+   A program that defines host_vectors_size (the launcher) keeps at
+   host_vectors, the last thing it keeps, that snapshot and then
+   swaprun_state_size bytes of swaprun_state: a run writes both before it
+   reads them, so the start-up code lies over them: .boot.late (code and
+   data used up to the utility's EXEC) and .boot.exec (what that EXEC
+   reads), then .boot.early (code that has finished before the resize).
+   The resize keeps (L + 1,280) / 16 + 1 paragraphs, L the offset of the
+   last kept byte from 0400h: the PSP, the stack area and what is kept,
+   and DOS writes a memory control block right behind them: all but
+   .boot.early must lie below it. */
 OUTPUT_FORMAT(elf32-i386)
 OUTPUT_ARCH(i386)
 ENTRY(dos_entry)
@@ -25,11 +27,11 @@ SECTIONS
     KEEP(*(.init_array .init_array.* .ctors .ctors.*))
     __init_end = .;
     *(.bss .bss.* COMMON)
+    . = ALIGN(4);
     host_vectors = .;
     *(.boot.late.text)
     *(.boot.late.data)
     boot_late_end = .;
-    . = MAX(., host_vectors + (DEFINED(host_vectors_size) ? host_vectors_size : 0));
     *(.boot.exec)
     boot_kept_end = .;
     *(.boot.early)
@@ -39,11 +41,14 @@ SECTIONS
   }
   /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.fini_array*) *(.dtors*) }
 }
-/* The end of what stays resident: the snapshot's, or that of .boot.late
-   where LTO has made it the longer; without a snapshot, the whole image.
-   Then where DOS writes the memory control block after the resize. */
-resident_end = DEFINED(host_vectors_size) ? MAX(host_vectors + host_vectors_size, boot_late_end) : image_end;
-block_end = ((resident_end - 0x401 + 1500) / 16 + 1) * 16 - 0x100;
+PROVIDE(swaprun_state = host_vectors + (DEFINED(host_vectors_size) ? host_vectors_size : 0));
+/* The end of what stays resident: the run state's, or that of the start-up
+   code and data used after the resize where they are the longer; without
+   a snapshot, the whole image. Then where DOS writes the memory control
+   block after the resize. */
+run_state_end = DEFINED(swaprun_state_size) ? swaprun_state + swaprun_state_size : swaprun_state;
+resident_end = DEFINED(host_vectors_size) ? MAX(run_state_end, boot_kept_end) : image_end;
+block_end = ((resident_end - 0x401 + 1280) / 16 + 1) * 16 - 0x100;
 ASSERT(__init_end == __init_start, "global constructors cannot run here")
 ASSERT(image_end <= 0xFFF0, "image does not fit one segment")
 ASSERT(boot_kept_end <= block_end, "start-up code or data used after the resize lies above the kept block")

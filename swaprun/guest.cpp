@@ -18,13 +18,13 @@ bool enter_guest_directory() {
     uint8_t drive = mode == SwapMode::HardDisk ? (uint8_t)(swaprun_state.system_drive - 'A')
                                                : (uint8_t)((uint8_t)SwapMode::SingleDrive - (uint8_t)mode);
     dos_select_disk(drive);
-    return dos_change_dir(swaprun_state.guest_dir);
+    return dos_change_dir(swaprun_names.guest_dir);
 }
 
 // The utility's parameters, with the empty tail: same environment, same FCBs.
 bool start_guest() {
-    launcher_state.exec.tail.off = NEAR(swaprun_state.empty_tail);
-    if (!exec_child(swaprun_state.guest_name, &launcher_state.exec, &swaprun_state.guest_ss)) return true;
+    launcher_state.exec.tail.off = NEAR(swaprun_names.empty_tail);
+    if (!exec_child(swaprun_names.guest_name, &launcher_state.exec, &swaprun_state.guest_ss)) return true;
     report_and_wait(console_state.msg.error_running);
     return false;
 }

@@ -6,7 +6,7 @@ static_assert(offsetof(SwapRunState, prev_int21) == SR_PREV_INT21);
 static_assert(offsetof(SwapRunState, filter_esp) == SR_FILTER_ESP);
 static_assert(offsetof(SwapRunState, filter_ss) == SR_FILTER_SS);
 
-constinit SwapRunState swaprun_state = {
+constinit SwapRunNames swaprun_names = {
     .hd_swap_name = "\\3D\\3DSYS\\SWAP___.VKT",
     .floppy_swap1 = "A:\\SWAP1___.VKT",
     .floppy_swap2 = "A:\\SWAP2___.VKT",
@@ -17,7 +17,16 @@ constinit SwapRunState swaprun_state = {
     .config_pattern = "3DCONFIG.3DS",
 };
 
-// The DOS build's lies over the start-up code (cmake/dos.ld).
+// The launcher's lie over its start-up code (cmake/dos.ld keeps them at
+// host_vectors); the test bed's drivers keep the run state in their image.
 #ifdef HOST_BUILD
 VectorSnapshot host_vectors;
+#endif
+#if defined(HOST_BUILD) || !defined(SWAPRUN_STATE_OVER_BOOT)
+SwapRunState swaprun_state;
+#else
+static_assert(sizeof(SwapRunState) == SR_STATE_SIZE);
+#define SR_STR(x) #x
+#define SR_SIZE_OF(x) SR_STR(x)
+asm(".globl swaprun_state_size\n\t.set swaprun_state_size, " SR_SIZE_OF(SR_STATE_SIZE));
 #endif

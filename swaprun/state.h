@@ -1,7 +1,7 @@
 // What one run keeps: the file filter's place in the INT 21h chain, the
-// host's drives, station code, PSP, DTA and block, the swap store's names
-// and checks, the guest's names. The filter reads its first fields at the
-// offsets of swaprun/layout.h.
+// host's drives, station code, PSP, DTA and block, the swap store's checks;
+// apart, the names of the swap files and of the guest. The filter reads
+// the run state's first fields at the offsets of swaprun/layout.h.
 #pragma once
 #include <stdint.h>
 
@@ -39,6 +39,15 @@ struct SwapRunState {
     // Swap store.
     uint32_t remaining;
     SwapCheck part_sum[2];
+};
+
+// A run writes every field before it reads it, so the launcher keeps the
+// run state with no initial value, over start-up code (cmake/dos.ld).
+extern SwapRunState swaprun_state;
+
+// The swap files' names, stamped with the station code at each run, the
+// guest's and the file filter's patterns.
+struct SwapRunNames {
     char hd_swap_name[22];
     char floppy_swap1[16];
     char floppy_swap2[16];
@@ -51,7 +60,7 @@ struct SwapRunState {
     char config_pattern[13];
 };
 
-extern SwapRunState swaprun_state;
+extern SwapRunNames swaprun_names;
 // The host's vectors while the start-up ones are in place; only a run
 // writes it, after the start-up code lying under it has finished.
 extern VectorSnapshot host_vectors;

@@ -77,13 +77,13 @@ static bool swap(uint16_t block_seg, uint16_t block_paras, uint8_t fn) {
     swaprun_state.remaining = (uint32_t)block_paras << 4;
     // Reading back, TwoDrive expects the swap disk still in A:.
     if (fn == kWrite || pass.mode == SwapMode::SingleDrive) prompt_disk(DiskPrompt::FirstSwap, pass.mode);
-    const char* name = pass.mode == SwapMode::HardDisk ? swaprun_state.hd_swap_name : swaprun_state.floppy_swap1;
+    const char* name = pass.mode == SwapMode::HardDisk ? swaprun_names.hd_swap_name : swaprun_names.floppy_swap1;
     uint32_t first = first_part(swaprun_state.remaining, pass.mode);
     if (!move_part(0, name, first)) return false;
     swaprun_state.remaining -= first;
     if (!swaprun_state.remaining) return true;
     prompt_disk(DiskPrompt::SecondSwap, pass.mode);
-    return move_part(1, swaprun_state.floppy_swap2, swaprun_state.remaining);
+    return move_part(1, swaprun_names.floppy_swap2, swaprun_state.remaining);
 }
 
 bool swap_out(uint16_t block_seg, uint16_t block_paras) {
@@ -96,5 +96,5 @@ void swap_in(uint16_t block_seg, uint16_t block_paras) { swap(block_seg, block_p
 
 // The floppy swap files stay on their disks.
 void delete_swap() {
-    if (swap_mode() == SwapMode::HardDisk) dos_delete(swaprun_state.hd_swap_name);
+    if (swap_mode() == SwapMode::HardDisk) dos_delete(swaprun_names.hd_swap_name);
 }

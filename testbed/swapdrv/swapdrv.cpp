@@ -262,11 +262,11 @@ static void console_calls() {
 
 static void print_names() {
     tb_puts("NAMES=");
-    tb_puts(swaprun_state.hd_swap_name);
+    tb_puts(swaprun_names.hd_swap_name);
     tb_puts(" ");
-    tb_puts(swaprun_state.floppy_swap1);
+    tb_puts(swaprun_names.floppy_swap1);
     tb_puts(" ");
-    tb_puts(swaprun_state.floppy_swap2);
+    tb_puts(swaprun_names.floppy_swap2);
     tb_nl();
 }
 

@@ -1,10 +1,11 @@
-// The start-up code lies over the host's vector snapshot and behind it
-// (cmake/dos.ld). The resize keeps (L + 1,500) / 16 + 1 paragraphs from the
-// PSP and DOS writes a memory control block right behind them, so whatever
-// runs or is read after the resize must lie below that block, and what the
-// utility's EXEC reads must not lie under the snapshot a run writes.
+// The start-up code lies over the host's vector snapshot and the run state
+// behind it, which only a run writes (cmake/dos.ld). The resize keeps
+// (L + 1,280) / 16 + 1 paragraphs from the PSP and DOS writes a memory
+// control block right behind them, so whatever runs or is read after the
+// resize must lie below that block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -39,11 +40,12 @@ struct Layout : ::testing::Test {
     unsigned block_end = 0;  // segment offset of the MCB DOS writes
     void SetUp() override {
         for (auto& s : all) at[s.name] = s.value;
-        for (auto n : {"host_vectors", "host_vectors_size", "resident_end", "boot", "boot_kept_end", "image_end",
+        for (auto n : {"host_vectors", "host_vectors_size", "swaprun_state", "swaprun_state_size", "resident_end",
+                       "boot", "boot_kept_end", "image_end",
                        "launcher_start", "dos_entry"})
             ASSERT_TRUE(at.count(n)) << n;
         unsigned last = at["resident_end"] - 1 - 0x400;
-        unsigned paras = (last + 1500) / 16 + 1;
+        unsigned paras = (last + 1280) / 16 + 1;
         block_end = paras * 16 - 0x100;  // the image starts 100h bytes after the PSP
     }
     std::string between(unsigned from, unsigned to) const {
@@ -54,9 +56,12 @@ struct Layout : ::testing::Test {
     }
 };
 
-TEST_F(Layout, ResidentEndIsTheSnapshotsEnd) {
+TEST_F(Layout, ResidentEndIsTheRunStatesEnd) {
     EXPECT_EQ(at["host_vectors_size"], 768u);
-    EXPECT_EQ(at["resident_end"], at["host_vectors"] + 768);
+    EXPECT_EQ(at["swaprun_state"], at["host_vectors"] + 768);
+    // or the start-up code's where it does not fit under the two
+    unsigned run_end = at["swaprun_state"] + at["swaprun_state_size"];
+    EXPECT_EQ(at["resident_end"], std::max(run_end, at["boot_kept_end"]));
     // nothing sized but start-up code and data from the snapshot on
     for (auto& x : all)
         if (x.size && x.value < at["host_vectors"]) EXPECT_LE(x.value + x.size, at["host_vectors"]) << x.name;
@@ -72,9 +77,13 @@ TEST_F(Layout, EverythingUsedAfterTheResizeLiesBelowTheMemoryControlBlock) {
                 at["boot_kept_end"], at["image_end"]);
 }
 
-TEST_F(Layout, WhatTheUtilitysExecReadsIsNotUnderTheSnapshot) {
-    EXPECT_GE(at["boot"], at["resident_end"]);
+// It may lie under what a run writes: no run starts before the utility,
+// the service being busy until the EXEC and the caller's stack segment
+// not being a host's (Startup.RunRequestBeforeTheUtilityStartsIsPassedOn).
+TEST_F(Layout, WhatTheUtilitysExecReadsLiesBelowTheBlock) {
+    EXPECT_GE(at["boot"], at["host_vectors"]);
     EXPECT_LE(at["boot"] + 104 + 81, at["boot_kept_end"]);
+    EXPECT_LE(at["boot_kept_end"], block_end);
 }
 
 TEST_F(Layout, AboveTheBlockOnlyWhatRunsBeforeTheResize) {

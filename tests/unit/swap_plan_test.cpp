@@ -88,7 +88,7 @@ struct Names {
 Names stamped(uint16_t station) {
     swaprun_state.station_id = station;
     stamp_swap_names();
-    return {swaprun_state.hd_swap_name, swaprun_state.floppy_swap1, swaprun_state.floppy_swap2};
+    return {swaprun_names.hd_swap_name, swaprun_names.floppy_swap1, swaprun_names.floppy_swap2};
 }
 
 TEST(SwapNames, StationCodeGoesBeforeTheDot) {
@@ -103,10 +103,10 @@ TEST(SwapNames, NoStationPutsTheUnderscoresBack) {
 
 TEST(SwapNames, BytesAreCopiedWithoutAnyCheck) {
     stamped(0x2A7E);  // '~' then '*'
-    EXPECT_EQ(std::string(swaprun_state.floppy_swap1), "A:\\SWAP1_~*.VKT");
+    EXPECT_EQ(std::string(swaprun_names.floppy_swap1), "A:\\SWAP1_~*.VKT");
     stamped(0x0041);  // a NUL high byte ends the name early, as given
-    EXPECT_EQ(std::string(swaprun_state.hd_swap_name), "\\3D\\3DSYS\\SWAP_A");
-    EXPECT_EQ(swaprun_state.hd_swap_name[17], '.');
+    EXPECT_EQ(std::string(swaprun_names.hd_swap_name), "\\3D\\3DSYS\\SWAP_A");
+    EXPECT_EQ(swaprun_names.hd_swap_name[17], '.');
     stamped(0);
 }
 

@@ -34,11 +34,10 @@ void checksum_add(SwapCheck& check, uint16_t seg, uint16_t paras) {
 
 #else
 
-// The swap's own time is mostly this loop: ten instructions a paragraph,
-// two paragraphs a turn, entered after the first u0; the end comes before
-// the loop so that every jump is short. Arguments (regparm): EAX the check,
-// DX segment, CX paragraphs. SI runs one past each turn's start, so that
-// no displacement is 0 and both paragraphs' code has the same form.
+// The swap's own time is mostly this loop: ten instructions a paragraph
+// and two for the turn, entered after the first u0. Arguments (regparm):
+// EAX the check, DX segment, CX paragraphs. SI runs one past each
+// paragraph's start, so that no displacement is 0.
 [[gnu::naked]] void checksum_add(SwapCheck&, uint16_t, uint16_t) {
     asm(R"(
     jcxz 9f
@@ -54,20 +53,7 @@ void checksum_add(SwapCheck& check, uint16_t seg, uint16_t paras) {
     shll $16, %eax
     subl %eax, %ebx
     movw $1, %si
-    shrw %cx
-    jnc 3f
-    incw %cx
-    movw $-15, %si
-    jmp 4f
-8:  movzwl -3(%si), %eax
-    subl %eax, %ebx
-    popw %si
-    popw %ds
-    movl %ebx, (%si)
-    movl %edx, 4(%si)
-    popl %esi
-    popl %ebx
-9:  retl
+    jmp 3f
 2:  subl -3(%si), %ebx
 3:  addl -1(%si), %ebx
     addl 7(%si), %ebx
@@ -78,19 +64,17 @@ void checksum_add(SwapCheck& check, uint16_t seg, uint16_t paras) {
     addl 5(%si), %ebx
     addl %ebx, %edx
     subl 9(%si), %ebx
-    subl 13(%si), %ebx
-4:  addl 15(%si), %ebx
-    addl 23(%si), %ebx
-    addl %ebx, %edx
-    subl 19(%si), %ebx
-    subl 27(%si), %ebx
-    addl 17(%si), %ebx
-    addl 21(%si), %ebx
-    addl %ebx, %edx
-    subl 25(%si), %ebx
-    addw $32, %si
+    addw $16, %si
     loop 2b
-    jmp 8b
+    movzwl -3(%si), %eax
+    subl %eax, %ebx
+    popw %si
+    popw %ds
+    movl %ebx, (%si)
+    movl %edx, 4(%si)
+    popl %esi
+    popl %ebx
+9:  retl
 )");
 }
 

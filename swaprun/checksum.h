@@ -21,7 +21,7 @@
 //   each word of 512 KB;
 // - changes of more words that cancel out, as in any sum; an unrelated
 //   image passes about once in 2^64.
-// The asm takes eleven instructions a paragraph with its loop: 0.69 per
+// The asm takes twelve instructions a paragraph with its loop: 0.75 per
 // byte moved, out and in counted.
 #pragma once
 #include <stdint.h>

@@ -12,6 +12,7 @@
 #define INT10 "callw bios_int10"
 #define INT16 "callw bios_int16"
 #define INT21 "callw dos_int21"
+#define DISPLAY_DX "callw dos_display_dx"
 #define INT_CLOBBERS "memory", "cc"
 // A constant AX, or a near pointer in DX, is loaded inside the asm: g++
 // would load each with a 32-bit move, twice the bytes. DX comes first, as
@@ -24,7 +25,7 @@
 // 21h/09h: text ending in '$'.
 inline void dos_display(const char* text) {
     uint16_t ax;
-    asm volatile(DX_IS AX_IS(0x0900) INT21 : "=a"(ax) : [dx] "g"(text) : INT_CLOBBERS, "ecx", "edx");
+    asm volatile(DX_IS DISPLAY_DX : "=a"(ax) : [dx] "g"(text) : INT_CLOBBERS, "ecx", "edx");
 }
 // 21h/0Dh
 inline void dos_disk_reset() {
@@ -160,13 +161,20 @@ inline uint16_t dos_get_psp() {
     return bx;
 }
 
+// The operands are mostly constants: loaded inside, 16 bits each.
 inline void bios_scroll_up(uint8_t attr, uint16_t top_left, uint16_t bottom_right) {
-    uint16_t ax, bx = (uint16_t)(attr << 8);
-    asm volatile(AX_IS(0x0600) INT10 : "=a"(ax), "+b"(bx), "+c"(top_left), "+d"(bottom_right)::INT_CLOBBERS);
+    uint16_t ax;
+    asm volatile("movw %w[b], %%bx\n\tmovw %w[c], %%cx\n\tmovw %w[d], %%dx\n\t" AX_IS(0x0600) INT10
+                 : "=a"(ax)
+                 : [b] "g"((uint16_t)(attr << 8)), [c] "g"(top_left), [d] "g"(bottom_right)
+                 : INT_CLOBBERS, "ebx", "ecx", "edx");
 }
 inline void bios_set_cursor(uint8_t page, uint16_t row_col) {
-    uint16_t ax, bx = (uint16_t)(page << 8);
-    asm volatile(AX_IS(0x0200) INT10 : "=a"(ax), "+b"(bx), "+d"(row_col)::INT_CLOBBERS, "ecx");
+    uint16_t ax;
+    asm volatile("movw %w[b], %%bx\n\tmovw %w[d], %%dx\n\t" AX_IS(0x0200) INT10
+                 : "=a"(ax)
+                 : [b] "g"((uint16_t)(page << 8)), [d] "g"(row_col)
+                 : INT_CLOBBERS, "ebx", "ecx", "edx");
 }
 // 16h/01h: true while a key waits.
 inline bool bios_key_waiting() {

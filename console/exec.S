@@ -49,5 +49,5 @@ exec_child:
     popl %edi
     popl %esi
     popl %ebx
-    movzbl console_state+CN_EXEC_FAILED, %eax
+    movb console_state+CN_EXEC_FAILED, %al
     retl

@@ -6,7 +6,7 @@
    trusted: every far access loads FS afresh. The flags are the service's. */
     .code16
     .text
-    .globl bios_int10, bios_int16, dos_int21
+    .globl bios_int10, bios_int16, dos_int21, dos_display_dx
 bios_int10:
     pushl %ebp
     pushl %edi
@@ -21,6 +21,9 @@ bios_int16:
     pushl %ebx
     int $0x16
     jmp 1f
+/* 21h/09h, the text at DX: one call where messages are shown. */
+dos_display_dx:
+    movw $0x0900, %ax
 dos_int21:
     pushl %ebp
     pushl %edi

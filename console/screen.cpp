@@ -12,7 +12,7 @@ void print_text(const char* message) { dos_display(message); }
 // A fixed text's address goes straight into DX: 16-bit moves and a near call
 // are fewer bytes than g++'s 32-bit argument and call.
 #define PRINT_FIXED(field)                                                                   \
-    asm volatile("movw %0, %%dx\n\t" AX_IS(0x0900) INT21 ::"i"(console_state.msg.field.c) \
+    asm volatile("movw %0, %%dx\n\t" DISPLAY_DX ::"i"(console_state.msg.field.c) \
                  : INT_CLOBBERS, "eax", "ecx", "edx")
 
 // Through INT 16h, so whatever keyboard handler is in the vector table sees

@@ -15,7 +15,6 @@ dos_entry:
     movw %dx, %es
     cld
     movzwl %sp, %esp
-    movzwl %ax, %eax
     calll launcher_start
     testb %al, %al
     jz 1f
@@ -27,7 +26,6 @@ dos_entry:
     callw exec_common
     movb console_state+CN_EXEC_FAILED, %al
     xorb $1, %al
-1:  movzbl %al, %eax
-    calll launcher_end
+1:  calll launcher_end
     movb $0x4c, %ah
     int $0x21

@@ -6,6 +6,7 @@
 #include "launcher/locator.h"
 #include "launcher/startup.h"
 #include "service/service.h"
+#include "swaprun/run.h"
 
 // cmake/dos.ld: the end of what stays resident, the run state's end.
 extern "C" char resident_end[];
@@ -30,6 +31,7 @@ BOOT_EARLY static void hook_keyboard(uint16_t psp) {
     uint16_t f = irq_save();
     vectors_save(launcher_state.startup_vectors);
     irq_restore(f);
+    prepare_run_handlers();
     install_service();
 }
 

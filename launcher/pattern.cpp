@@ -32,28 +32,23 @@ bool find_pattern(const char* pattern, uint16_t seg, uint16_t off, TextForm form
 
 #else
 
-// Arguments (regparm): EAX the pattern, DX the text's segment (into FS, as
-// the far helpers use it) and the form above it, CX the position's address,
-// the text's offset there. DI is the text's offset, BX the pattern index
-// and SI the pattern, so that (BX+SI) and FS:(BX+DI) walk both and the text
-// offset wraps in 16 bits as the twin's does. CL is FFh for a block and 0
-// for a name; CH the byte before, masked by CL, so a NUL after a NUL (or at
-// the start) ends a block and any NUL ends a name. AH holds the text byte.
-// Two bytes are equal folded when they are equal, or differ in bit 5 only
-// and that bit set gives a-z. The empty pattern needs no test: its NUL
-// never equals a text byte that is not a NUL.
-[[gnu::naked]] bool find_text(const char*, uint32_t, uint16_t*) {
+// In: AX the pattern, DX the text's segment (into FS, as the far helpers
+// use it), DI the text's offset, CL FFh for a block and 0 for a name
+// (launcher/pattern.h). DI is the text's offset, BX the pattern index and
+// SI the pattern, so that (BX+SI) and FS:(BX+DI) walk both and the text
+// offset wraps in 16 bits as the twin's does. CH is the byte before,
+// masked by CL, so a NUL after a NUL (or at the start) ends a block and any
+// NUL ends a name. AH holds the text byte. Out: AL 1 and DI the match, or
+// AL 0 and DI as it came. Two bytes are equal folded when they are equal,
+// or differ in bit 5 only and that bit set gives a-z. The empty pattern
+// needs no test: its NUL never equals a text byte that is not a NUL.
+[[gnu::naked]] void find_text() {
     asm(R"(
     pushw %si
-    pushw %di
     pushw %bx
+    pushw %di
     movw %dx, %fs
-    shrl $16, %edx
     xchgw %ax, %si
-    xchgw %cx, %dx
-    decb %cl
-    movw %dx, %bx
-    movw (%bx), %di
 1:  movb %fs:(%di), %ah
     testb %ah, %ah
     jnz 4f
@@ -62,7 +57,8 @@ bool find_pattern(const char* pattern, uint16_t seg, uint16_t off, TextForm form
 2:  movb %ah, %ch
     incw %di
     jnz 1b
-3:  movb $0, %al
+3:  popw %di
+    movb $0, %al
     jmp 7f
 4:  xorw %bx, %bx
 5:  movb (%bx,%si), %al
@@ -77,11 +73,9 @@ bool find_pattern(const char* pattern, uint16_t seg, uint16_t off, TextForm form
 6:  incw %bx
     cmpb $0, (%bx,%si)
     jne 5b
-    movw %dx, %bx
-    movw %di, (%bx)
+    popw %ax
     movb $1, %al
 7:  popw %bx
-    popw %di
     popw %si
     retl
 )");

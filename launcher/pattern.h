@@ -11,13 +11,18 @@ enum class TextForm : uint8_t { Block, Name };
 #ifdef HOST_BUILD
 bool find_pattern(const char* pattern, uint16_t seg, uint16_t off, TextForm form, uint16_t* position);
 #else
-// The asm takes three arguments, all in registers: the form in the upper
-// half of the segment's, the text's offset in *position.
-bool find_text(const char* pattern, uint32_t form_seg, uint16_t* position);
-
+// The asm (launcher/pattern.cpp) takes its registers as they are loaded
+// here; the pattern's address is loaded inside, 16 bits.
+extern "C" void find_text();
 [[gnu::always_inline]] inline bool find_pattern(const char* pattern, uint16_t seg, uint16_t off, TextForm form,
                                                 uint16_t* position) {
+    bool found;
+    uint16_t mask = form == TextForm::Block ? 0xFF : 0;
+    asm volatile("movw %w[p], %%ax\n\tcalll find_text"
+                 : "=&a"(found), "+D"(off), "+c"(mask)
+                 : [p] "g"(pattern), "d"(seg)
+                 : "memory", "cc");
     *position = off;
-    return find_text(pattern, (uint32_t)form << 16 | seg, position);
+    return found;
 }
 #endif

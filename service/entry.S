@@ -35,7 +35,6 @@ service_entry:
     pushw %cs
     popw %es
     cld
-    movzwl %ax, %eax
     calll service_call
     /* its AX for the caller, into the saved EAX's low half */
     movw %ax, 8+28(%esp)
@@ -62,23 +61,21 @@ service_entry:
     popw %ax
 2:  iretw
 
-/* uint8_t screen_call(uint16_t ax, uint16_t cx): the host's ScreenService,
-   called far on the caller's stack from the private stack. Keeps what a
-   C++ caller keeps; interrupts stay as they were. */
-    .globl screen_call
-screen_call:
+/* The host's ScreenService with AX and CX (swaprun/run.h), called far on
+   the caller's stack from the private stack; AL its reply. Keeps all but
+   EAX, ECX and EDX; interrupts stay as they were. Called near. */
+    .globl screen_thunk
+screen_thunk:
     pushl %ebx
     pushl %esi
     pushl %edi
     pushl %ebp
     pushfw
     movl %esp, service_state+SV_THUNK_ESP
-    movw %dx, %cx
     movw service_state+SV_CALLER_SS, %bx
-    movzwl service_state+SV_CALLER_SP, %esi
     cli
     movw %bx, %ss
-    movl %esi, %esp
+    movw service_state+SV_CALLER_SP, %sp
     lcallw *%cs:service_state+SV_SCREEN_SERVICE
     cli
     movw %cs, %bx
@@ -92,5 +89,4 @@ screen_call:
     popl %edi
     popl %esi
     popl %ebx
-    movzbl %al, %eax
-    retl
+    retw

@@ -7,9 +7,17 @@
 #include "service/state.h"
 #include "swaprun/state.h"
 
-// console/exec.S: true when the program did not start; SS:SP go through
-// the slot, so a DOS that keeps only CS:IP is survived.
-extern "C" bool exec_child(const char* path, ExecParams* params, uint16_t* slot);
+// console/exec.S's exec_child: true when the program did not start; SS:SP
+// go through the slot, so a DOS that keeps only CS:IP is survived. The
+// three addresses are loaded inside, 16 bits each.
+static bool exec_program(const char* path, ExecParams* params, uint16_t* slot) {
+    bool failed;
+    asm volatile("movw %w[p], %%ax\n\tmovw %w[x], %%dx\n\tmovw %w[s], %%cx\n\tcalll exec_child"
+                 : "=&a"(failed)
+                 : [p] "g"(path), [x] "g"(params), [s] "g"(slot)
+                 : "memory", "cc", "ecx", "edx");
+    return failed;
+}
 
 bool enter_guest_directory() {
     SwapMode mode = swap_mode();
@@ -24,7 +32,7 @@ bool enter_guest_directory() {
 // The utility's parameters, with the empty tail: same environment, same FCBs.
 bool start_guest() {
     launcher_state.exec.tail.off = NEAR(swaprun_names.empty_tail);
-    if (!exec_child(swaprun_names.guest_name, &launcher_state.exec, &swaprun_state.guest_ss)) return true;
+    if (!exec_program(swaprun_names.guest_name, &launcher_state.exec, &swaprun_state.guest_ss)) return true;
     report_and_wait(console_state.msg.error_running);
     return false;
 }

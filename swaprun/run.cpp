@@ -32,10 +32,7 @@ static bool read_host(uint16_t s) {
     bool accepted = station_code_allowed(swaprun_state.station_id);
     if (accepted) stamp_swap_names();
     swaprun_state.block_seg = host::block_segment(s);
-    uint16_t mcb = (uint16_t)(swaprun_state.block_seg - 1);
-    swaprun_state.block_size = far_read16(mcb, 3);
-    swaprun_state.block_owner = far_read16(mcb, 1);
-    far_copy_in(swaprun_state.block_name, mcb, 8, sizeof swaprun_state.block_name);
+    far_copy_in(&swaprun_state.block_mcb, (uint16_t)(swaprun_state.block_seg - 1), 1, sizeof(McbImage));
     return accepted;
 }
 
@@ -45,7 +42,7 @@ asm(".globl host_vectors_size\n\t.set host_vectors_size, 768");
 
 // The launcher's INT 23h and INT 24h (swaprun/breaks.S) as the vector table
 // holds them, side by side there, so one copy puts both in place. The
-// segment is the one the launcher runs in, filled in at each run.
+// segment is the one the launcher runs in, filled in at its start.
 extern "C" FarPointer run_handlers[2];
 asm(".pushsection .data\n\t.globl run_handlers\n"
     "run_handlers:\n\t.word break_handler, 0, critical_handler, 0\n\t"
@@ -54,9 +51,10 @@ asm(".pushsection .data\n\t.globl run_handlers\n"
 // The vectors the launcher started with, but with its own Ctrl-Break and
 // critical-error handlers: until the host's PSP is current again nothing
 // may end the launcher's process. Interrupts are masked.
+BOOT_EARLY void prepare_run_handlers() { run_handlers[0].seg = run_handlers[1].seg = code_segment(); }
+
 static void load_startup_vectors() {
     vectors_load(launcher_state.startup_vectors);
-    run_handlers[0].seg = run_handlers[1].seg = code_segment();
     far_copy_out(0, 0x23 * 4, run_handlers, sizeof(FarPointer[2]));
 }
 
@@ -82,7 +80,7 @@ static void restore_memory_mode() {
 static void allocate_block() {
     uint16_t held = 0, seg;
     for (;;) {
-        if (!dos_allocate(swaprun_state.block_size, &seg)) fatal_stop();
+        if (!dos_allocate(swaprun_state.block_mcb.size, &seg)) fatal_stop();
         if (seg >= swaprun_state.block_seg) break;
         dos_resize(seg, (uint16_t)(swaprun_state.block_seg - 1 - seg));
         far_write16(seg, 0, held);
@@ -99,7 +97,7 @@ static void allocate_block() {
 // From the swap-out to the read-back. An early failure leaves the host's
 // block untouched; a block that cannot come back is fatal.
 static void run_guest() {
-    if (!swap_out(swaprun_state.block_seg, swaprun_state.block_size)) return;
+    if (!swap_out(swaprun_state.block_seg, swaprun_state.block_mcb.size)) return;
     if (!enter_guest_directory()) return;
     save_memory_mode();
     dos_free(swaprun_state.block_seg);
@@ -111,13 +109,11 @@ static void run_guest() {
     irq_enable();
     restore_memory_mode();
     allocate_block();
-    // Allocate makes the launcher the owner; the host's exit must free it.
-    uint16_t mcb = (uint16_t)(swaprun_state.block_seg - 1);
     show_standby(console_state.msg.returning);
-    swap_in(swaprun_state.block_seg, swaprun_state.block_size);
+    swap_in(swaprun_state.block_seg, swaprun_state.block_mcb.size);
     delete_swap();
-    far_write16(mcb, 1, swaprun_state.block_owner);
-    far_copy_out(mcb, 8, swaprun_state.block_name, sizeof swaprun_state.block_name);
+    // Allocate makes the launcher the owner; the host's exit must free it.
+    far_copy_out((uint16_t)(swaprun_state.block_seg - 1), 1, &swaprun_state.block_mcb, sizeof(McbImage));
 }
 
 void run_swapped() {

@@ -10,6 +10,17 @@
 #include "swaprun/checksum.h"
 #include "swaprun/layout.h"
 
+// A memory control block from its byte 1 on: the host's block's is kept
+// whole and written back whole after a run, since the Allocate there makes
+// the launcher the owner (the size it writes is the same).
+struct [[gnu::packed]] McbImage {
+    uint16_t owner;
+    uint16_t size;  // paragraphs
+    uint8_t unused[3];
+    char name[8];
+};
+static_assert(sizeof(McbImage) == 15);
+
 struct SwapRunState {
     FarPointer prev_int21;
     uint32_t filter_esp;
@@ -23,9 +34,7 @@ struct SwapRunState {
 
     uint16_t host_psp;
     uint16_t block_seg;
-    uint16_t block_size;
-    uint16_t block_owner;  // MCB owner and name as the host had them
-    char block_name[8];
+    McbImage block_mcb;
     // PSP:2Eh, where DOS keeps a process's stack at its INT 21h calls and
     // EXECs: the guest's EXEC would leave the launcher's pointing into the
     // private stack, and the utility's end returns through it.

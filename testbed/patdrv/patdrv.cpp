@@ -1,8 +1,9 @@
 // Runs the shipped find_pattern over the table in cases.h, each text in a
 // 64 KB segment of 'P's, and prints one line a case:
 //   FP <n> HIT=<AL> POS=<position> REGS=KEPT|CHANGED TEXT=KEPT|CHANGED
-// REGS says whether EBX, ESI, EDI, EBP, DS, ES, GS and ESP came back as the
-// caller had them and the direction flag clear; TEXT whether the text and
+// REGS says whether EBX, ESI, EBP, the upper half of EDI (DI carries the
+// position), DS, ES, GS and ESP came back as the caller had them and the
+// direction flag clear; TEXT whether the text and
 // the 32 bytes on either side are as they were.
 #include "console/cpu.h"
 #include "testbed/guest/out.h"
@@ -27,7 +28,7 @@ static uint16_t data_segment() {
 
 static bool regs_kept() {
     const After& a = pattern_after;
-    return a.ebx == 0xB2B2B2B2u && a.esi == 0xE5E5E5E5u && a.edi == 0xF6F6F6F6u && a.ebp == 0x17171717u &&
+    return a.ebx == 0xB2B2B2B2u && a.esi == 0xE5E5E5E5u && a.edi >> 16 == 0xF6F6u && a.ebp == 0x17171717u &&
            a.ds == data_segment() && a.es == 0x2345 && a.gs == 0x4567 && !(a.flags & 0x400) &&
            a.esp_after == a.esp_before;
 }

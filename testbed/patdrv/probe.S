@@ -1,8 +1,9 @@
 /* bool probe(const char*, uint16_t, uint16_t, TextForm, uint16_t*): calls
-   find_text as find_pattern does (the form above the segment, the offset in
-   *position) with marks in EBX, ESI, EDI, EBP, ES and GS, and stores what
-   the call left in them, in DS, the flags and ESP (before and after) into
-   pattern_after. The result comes back in AL. */
+   find_text as find_pattern does (AX the pattern, DX the segment, DI the
+   offset, CL FFh for a block and 0 for a name) with marks in EBX, ESI,
+   EBP, the upper half of EDI, ES and GS; puts DI into *position and what
+   the call left in the marked registers, in DS, the flags and ESP (before
+   and after) into pattern_after. The result comes back in AL. */
     .code16
     .text
     .globl probe
@@ -13,23 +14,19 @@ probe:
     pushl %ebp
     pushw %es
     pushw %gs
-    movl 28(%esp), %ebx
-    movw %cx, (%bx)
-    movzwl %dx, %edx
-    movzbl 24(%esp), %ecx
-    shll $16, %ecx
-    orl %ecx, %edx
-    movl %ebx, %ecx
+    movl $0xF6F60000, %edi
+    movw %cx, %di
+    movb 24(%esp), %cl
+    decb %cl
     movl $0xB2B2B2B2, %ebx
     movl $0xE5E5E5E5, %esi
-    movl $0xF6F6F6F6, %edi
     movl $0x17171717, %ebp
     pushw $0x2345
     popw %es
     pushw $0x4567
     popw %gs
     movl %esp, %cs:pattern_after+24
-    calll _Z9find_textPKcjPt
+    calll find_text
     movl %esp, %cs:pattern_after+28
     pushfw
     popw %cs:pattern_after+22
@@ -40,6 +37,8 @@ probe:
     movw %ds, %cs:pattern_after+16
     movw %es, %cs:pattern_after+18
     movw %gs, %cs:pattern_after+20
+    movl 28(%esp), %ebx
+    movw %di, (%bx)
     popw %gs
     popw %es
     popl %ebp

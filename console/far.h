@@ -36,6 +36,11 @@ inline void far_write32(uint16_t seg, uint16_t off, uint32_t v) {
     far_write16(seg, off, (uint16_t)v);
     far_write16(seg, (uint16_t)(off + 2), (uint16_t)(v >> 16));
 }
+inline uint32_t far_exchange32(uint16_t seg, uint16_t off, uint32_t v) {
+    uint32_t was = far_read32(seg, off);
+    far_write32(seg, off, v);
+    return was;
+}
 inline void far_copy_in(void* dst, uint16_t seg, uint16_t off, uint16_t n) {
     for (uint16_t i = 0; i < n; ++i) ((uint8_t*)dst)[i] = far_read8(seg, (uint16_t)(off + i));
 }
@@ -96,6 +101,12 @@ FAR_INLINE void far_write32(uint16_t seg, uint16_t off, uint32_t v) {
         asm volatile("movw %w0, %%fs\n\tmovl %1, %%fs:%2" ::"rm"(seg), "ri"(v), "m"(FAR_AT(uint32_t, off)) : "memory");
     else
         asm volatile("movw %w0, %%fs\n\tmovl %1, %%fs:(%w2)" ::"rm,rm,rm"(seg), "ri,ri,ri"(v), FAR_OFF(off) : "memory");
+}
+// The old value out, the new one in, in one instruction: a vector is
+// taken and replaced at once. Constant offsets only.
+FAR_INLINE uint32_t far_exchange32(uint16_t seg, uint16_t off, uint32_t v) {
+    asm volatile("movw %w1, %%fs\n\txchgl %0, %%fs:%2" : "+r"(v) : "rm"(seg), "m"(FAR_AT(uint32_t, off)) : "memory");
+    return v;
 }
 // Block copies swap DS (source) or ES (target) for one rep movsb and put it
 // back at once: C++ never runs with either changed.

@@ -29,7 +29,8 @@ pass:
     pushw %es
     pushw %fs
     pushw %gs
-    movw %ds, %ax
+    movw %dx, %ax
+    movw %ds, %dx
     movw %cs, %cx
     movw %cx, %ds
     movw %cx, %es

@@ -2,18 +2,22 @@
 
 #include "console/cpu.h"
 #include "console/far.h"
+#include "console/sections.h"
 #include "console/vectors.h"
 #include "swaprun/state.h"
 
-extern "C" void file_filter();
+// The filter's far address; the segment is filled in once at the start.
+extern "C" FarPointer filter_vector;
+asm(".pushsection .data\n\t.globl filter_vector\nfilter_vector:\n\t.word file_filter, 0\n\t"
+    ".popsection");
+
+BOOT_EARLY void prepare_file_filter() { filter_vector.seg = code_segment(); }
 
 // No removal: putting the start-up snapshot back after the guest drops it.
 void install_file_filter() {
     if (!swaprun_state.station_id) return;
     irq_disable();
-    swaprun_state.prev_int21 = vector_get(0x21);
-    // Two word stores with interrupts off: no 32-bit value to assemble.
-    far_write16(0, 0x21 * 4, NEAR(file_filter));
-    far_write16(0, 0x21 * 4 + 2, code_segment());
+    swaprun_state.prev_int21 =
+        __builtin_bit_cast(FarPointer, far_exchange32(0, 0x21 * 4, __builtin_bit_cast(uint32_t, filter_vector)));
     irq_enable();
 }

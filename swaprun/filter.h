@@ -3,3 +3,5 @@
 #include <stdint.h>
 
 void install_file_filter();  // nothing without a station code
+// Once, before the first install: the filter's segment.
+void prepare_file_filter();

@@ -31,7 +31,8 @@ bool enter_guest_directory() {
 
 // The utility's parameters, with the empty tail: same environment, same FCBs.
 bool start_guest() {
-    launcher_state.exec.tail.off = NEAR(swaprun_names.empty_tail);
+    // a 16-bit store of the constant: g++ would go through EAX
+    asm("movw %1, %0" : "=m"(launcher_state.exec.tail.off) : "i"(swaprun_names.empty_tail));
     if (!exec_program(swaprun_names.guest_name, &launcher_state.exec, &swaprun_state.guest_ss)) return true;
     report_and_wait(console_state.msg.error_running);
     return false;

@@ -51,7 +51,10 @@ asm(".pushsection .data\n\t.globl run_handlers\n"
 // The vectors the launcher started with, but with its own Ctrl-Break and
 // critical-error handlers: until the host's PSP is current again nothing
 // may end the launcher's process. Interrupts are masked.
-BOOT_EARLY void prepare_run_handlers() { run_handlers[0].seg = run_handlers[1].seg = code_segment(); }
+BOOT_EARLY void prepare_run_handlers() {
+    run_handlers[0].seg = run_handlers[1].seg = code_segment();
+    prepare_file_filter();
+}
 
 static void load_startup_vectors() {
     vectors_load(launcher_state.startup_vectors);

@@ -5,7 +5,8 @@
 // service with busy set and HostFlags fetched; the caller's registers and
 // stack are given back by service/entry.S.
 void run_swapped();
-// Once, at the start: the segment of the launcher's INT 23h and INT 24h.
+// Once, at the start: the segment of the launcher's INT 23h and INT 24h and
+// of the file filter.
 void prepare_run_handlers();
 
 // The host's ScreenService, called far on the caller's stack by

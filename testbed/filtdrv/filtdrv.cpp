@@ -171,6 +171,7 @@ extern "C" uint8_t tb_main(uint16_t) {
         return 1;
     }
     FarPointer before = vector_get(0x21);
+    prepare_file_filter();  // the launcher does it at its start
     install_file_filter();
     FarPointer after = vector_get(0x21);
     put_vector("INT21 BEFORE=", before);

@@ -37,6 +37,7 @@ extern "C" uint8_t tb_main(uint16_t psp) {
     bool started = false;
     FarPointer int21 = vector_get(0x21);
     if (entered) {
+        prepare_file_filter();  // the launcher does it at its start
         install_file_filter();
         started = start_guest();
         irq_disable();

@@ -28,7 +28,7 @@ TEST_P(RenameForStation, RewritesTheFirstMatchOnly) {
     poison(kSeg, 'D');  // a read past the NUL would see more of a pattern
     put_bytes(kSeg, kName, c.name + '\0');
     swaprun_state.station_id = k07;
-    rename_for_station(kSeg, kName);
+    rename_for_station(kName, kSeg);
     EXPECT_EQ(get_string(kSeg, kName), c.expected) << c.what;
     EXPECT_EQ(far_read8(kSeg, kName + c.name.size() + 1), 'D') << c.what << ": written past the NUL";
     EXPECT_EQ(far_read8(kSeg, kName - 1), 'D') << c.what << ": written before the name";
@@ -55,7 +55,7 @@ TEST(RenameForStationBytes, LowByteGoesFirst) {
     poison(kSeg, 0);
     put_bytes(kSeg, kName, "DEF_DATA.3D\0"s);
     swaprun_state.station_id = 0x4241;  // 'A' low, 'B' high
-    rename_for_station(kSeg, kName);
+    rename_for_station(kName, kSeg);
     EXPECT_EQ(get_string(kSeg, kName), "DEABDATA.3D");
 }
 

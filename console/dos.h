@@ -147,8 +147,13 @@ inline uint8_t dos_memory_mode(uint16_t function, uint16_t bx) {
                  : INT_CLOBBERS, "ecx", "edx");
     return (uint8_t)ax;
 }
+// 21h/5801h and 5803h: the value in BX; a refusal changes nothing.
+inline void dos_set_memory_mode(uint16_t function, uint16_t bx) {
+    uint16_t ax;
+    asm volatile(AX_G INT21 : "=&a"(ax), "+b"(bx) : [ax] "g"(function) : INT_CLOBBERS, "ecx", "edx");
+}
 [[noreturn]] inline void dos_terminate(uint8_t code) {
-    asm volatile("int $0x21" ::"a"(0x4C00 | code));
+    asm volatile(AX_G "int $0x21" ::[ax] "g"((uint16_t)(0x4C00 | code)));
     __builtin_unreachable();
 }
 inline void dos_set_psp(uint16_t psp) {

@@ -48,15 +48,20 @@ service_entry:
     cli
     movw R(SV_CALLER_SS), %ss
     movw R(SV_CALLER_SP), %sp
-    cmpw $0, R(SV_REDRAW_AX)
+    cmpb $0, R(SV_REDRAW)
     je 2f
-    /* After a run: let the host redraw, on its own stack, AX and CX kept. */
+    /* After a run: let the host redraw, on its own stack, AX and CX kept.
+       A switched screen (reply 6) is switched back, any other reply given
+       back to the host's redraw. */
     sti
     pushw %ax
     pushw %cx
-    movw R(SV_REDRAW_AX), %ax
-    movb R(SV_REDRAW_CL), %cl
-    lcallw *R(SV_SCREEN_SERVICE)
+    movb R(SV_QUERY_REPLY), %cl
+    movw $0x000C, %ax
+    cmpb $6, %cl
+    jne 3f
+    movw $0x0306, %ax
+3:  lcallw *R(SV_SCREEN_SERVICE)
     popw %cx
     popw %ax
 2:  iretw

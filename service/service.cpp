@@ -8,7 +8,7 @@
 constexpr uint16_t kServiceCheck = 0x3353, kRunRequest = 0x3344;
 
 extern "C" uint16_t service_call(uint16_t function) {
-    service_state.redraw_ax = 0;
+    service_state.redraw = 0;
     uint16_t s = service_state.caller_stack.seg;
     // The service check asks no proof of the caller; a run request does,
     // before anything of the host is read.
@@ -21,8 +21,6 @@ extern "C" uint16_t service_call(uint16_t function) {
     service_state.busy = 0;
     // Read again: the host's data was out of memory during the run.
     service_state.screen_service = host::screen_service(service_state.caller_stack.seg);
-    bool switched = service_state.query_reply == 6;
-    service_state.redraw_ax = switched ? 0x0306 : 0x000C;
-    service_state.redraw_cl = service_state.query_reply;
+    service_state.redraw = 1;
     return kRunRequest;
 }

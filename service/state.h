@@ -14,12 +14,11 @@ struct ServiceState {
     FarPointer caller_stack;  // SP, SS
     FarPointer screen_service;
     uint32_t thunk_esp;
-    uint16_t redraw_ax;
-    uint8_t redraw_cl;
+    uint8_t redraw;       // 1 once a run has come back: the redraw call is due
+    uint8_t query_reply;  // the run's screen query, which picks the redraw
     uint8_t busy;
     // HostFlags, fetched at each service check and run request.
     uint8_t host_flags;
-    uint8_t query_reply;
 };
 
 extern ServiceState service_state;

@@ -1,5 +1,6 @@
-// The few processor operations C++ needs: interrupt masking and the code
-// segment, which is also DS, ES and SS whenever C++ runs.
+// The few processor operations C++ needs: interrupt masking, the code
+// segment, which is also DS, ES and SS whenever C++ runs, and 16-bit
+// constants.
 #pragma once
 #include <stdint.h>
 
@@ -9,6 +10,7 @@ inline uint16_t irq_save() { return 0; }
 inline void irq_restore(uint16_t) {}
 inline void irq_disable() {}
 inline void irq_enable() {}
+#define CONST16(v) ((uint16_t)(v))
 #else
 inline uint16_t code_segment() {
     uint16_t cs;
@@ -25,4 +27,12 @@ inline uint16_t irq_save() {
 inline void irq_restore(uint16_t f) { asm volatile("pushw %0\n\tpopfw" ::"r"(f) : "memory", "cc"); }
 inline void irq_disable() { asm volatile("cli" ::: "memory"); }
 inline void irq_enable() { asm volatile("sti" ::: "memory"); }
+// A constant for a 16-bit register with a 3-byte move, where g++ would
+// load the whole register with 6.
+#define CONST16(v)                                 \
+    ({                                             \
+        uint16_t c16_;                             \
+        asm("movw %1, %0" : "=r"(c16_) : "i"(v)); \
+        c16_;                                      \
+    })
 #endif

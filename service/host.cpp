@@ -1,5 +1,7 @@
 #include "service/host.h"
 
+#include "console/cpu.h"
+
 
 bool check_caller(uint16_t s) {
     uint16_t x = far_read16(s, host::kCheckSegment);
@@ -7,12 +9,12 @@ bool check_caller(uint16_t s) {
 }
 
 uint8_t fetch_host_flags(uint16_t s) {
-    return host::field8(far_read_pointer(host::global_segment(s), host::kSettings), host::kHostFlags);
+    return host::field8_at(host::global_segment(s), host::kSettings, host::kHostFlags);
 }
 
 uint16_t service_check_reply(uint8_t host_flags) {
-    if (!(host_flags & 0x80)) return 0x3353;
-    return swap_mode_of(host_flags) == SwapMode::HardDisk ? 0x5348 : 0x5346;
+    if (!(host_flags & 0x80)) return CONST16(0x3353);
+    return swap_mode_of(host_flags) == SwapMode::HardDisk ? CONST16(0x5348) : CONST16(0x5346);
 }
 
 // The file-name characters below 80h, one bit each: letters, digits and

@@ -15,6 +15,8 @@ extern "C" uint16_t service_call(uint16_t function) {
     bool check = function == kServiceCheck;
     if (!check && !check_caller(s)) return kRunRequest;
     service_state.host_flags = fetch_host_flags(s);
+    // One fetch for both: g++ would copy it into each branch.
+    asm("" : "+r"(check));
     if (check) return service_check_reply(service_state.host_flags);
     service_state.busy = 1;
     run_swapped();

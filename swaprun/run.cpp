@@ -19,7 +19,7 @@ static void screen_step(uint16_t s) {
     service_state.screen_service = host::screen_service(s);
     service_state.query_reply = screen_call(0x3323, 0);
     if (service_state.query_reply != 6) return;
-    uint8_t id = host::field8(service_state.screen_service, 3);
+    uint8_t id = host::field8_in(service_state.screen_service, 3);
     screen_call(0x0306, (id == 5 || id == 7 || id == 8) ? 7 : 2);
 }
 

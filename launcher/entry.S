@@ -16,16 +16,19 @@ dos_entry:
     cld
     movzwl %sp, %esp
     calll launcher_start
-    testb %al, %al
-    jz 1f
+    /* the return code: 1 when the utility is not started */
+    xorb $1, %al
+    jnz 1f
     movw $boot, %dx                     /* the candidate */
     movw $launcher_state+LN_EXEC_PARAMS, %bx
     movw $launcher_state+LN_LAUNCHER_SS, %di
     /* From here a run may write the host snapshot over start-up code. */
     movb $0, service_state+SV_BUSY
     callw exec_common
+    /* 0 when it was started, whatever it returned */
     movb console_state+CN_EXEC_FAILED, %al
-    xorb $1, %al
-1:  calll launcher_end
+1:  pushw %ax
+    calll remove_service
+    popw %ax
     movb $0x4c, %ah
     int $0x21

@@ -43,10 +43,3 @@ extern "C" BOOT_LATE bool launcher_start(uint16_t psp) {
     prepare_utility_start();
     return true;
 }
-
-// After the utility (or instead of it): the return code is 0 only when the
-// utility was started.
-extern "C" uint8_t launcher_end(bool started) {
-    remove_service();
-    return started ? 0 : 1;
-}

@@ -13,8 +13,9 @@ BOOT_EARLY void install_service() {
     irq_restore(f);
 }
 
+// Called by launcher/entry.S at the end, with interrupts enabled.
 void remove_service() {
-    uint16_t f = irq_save();
+    irq_disable();
     vector_set(0x16, service_state.prev_int16);
-    irq_restore(f);
+    irq_enable();
 }

@@ -3,4 +3,4 @@
 // Hook and unhook INT 16h. Removal writes the kept vector back whatever the
 // table holds at that moment.
 void install_service();
-void remove_service();
+extern "C" void remove_service();

@@ -56,10 +56,26 @@ BOOT_EARLY void prepare_run_handlers() {
     prepare_file_filter();
 }
 
+#ifdef HOST_BUILD
 static void load_startup_vectors() {
     vectors_load(launcher_state.startup_vectors);
     far_copy_out(0, 0x23 * 4, run_handlers, sizeof(FarPointer[2]));
 }
+#else
+// Both copies with ES at the table once; SI and DI kept here, fewer bytes
+// than g++'s 32-bit saves.
+[[gnu::noinline]] static void load_startup_vectors() {
+    asm volatile(
+        "pushw %%si\n\tpushw %%di\n\tpushw %%es\n\tpushw $0\n\tpopw %%es\n\t"
+        "xorw %%di, %%di\n\tmovw %[v], %%si\n\tmovw %[n], %%cx\n\trep movsb (%%si), %%es:(%%di)\n\t"
+        "movw %[at], %%di\n\tmovw %[h], %%si\n\tmovsw\n\tmovsw\n\tmovsw\n\tmovsw\n\t"
+        "popw %%es\n\tpopw %%di\n\tpopw %%si"
+        :
+        : [v] "i"(&launcher_state.startup_vectors), [n] "i"(sizeof(VectorSnapshot)), [at] "i"(0x23 * 4),
+          [h] "i"(run_handlers)
+        : "memory", "ecx");
+}
+#endif
 
 // The allocation strategy and the UMB link, kept over the guest so that
 // one that changed them (last fit, linked UMBs) cannot move the block.

@@ -49,11 +49,19 @@ inline void dos_set_dta(FarPointer dta) {
     asm volatile("pushw %%ds\n\tmovw %w[s], %%ds\n\t" AX_IS(0x1A00) INT21 "\n\tpopw %%ds"
                  : "=a"(ax), "+d"(dx), [s] "+b"(seg)::INT_CLOBBERS, "ecx");
 }
-inline FarPointer dos_get_dta() {
-    uint16_t ax, bx, es;
-    asm volatile("pushw %%es\n\t" AX_IS(0x2F00) INT21 "\n\tmovw %%es, %w[s]\n\tpopw %%es"
-                 : "=a"(ax), "=b"(bx), [s] "=d"(es)::INT_CLOBBERS, "ecx");
-    return FarPointer{bx, es};
+// The same from a pointer in the launcher's memory: DS:DX in one LDS.
+inline void dos_set_dta_from(const FarPointer& dta) {
+    uint16_t ax;
+    asm volatile("pushw %%ds\n\tldsw %[p], %%dx\n\t" AX_IS(0x1A00) INT21 "\n\tpopw %%ds"
+                 : "=a"(ax)
+                 : [p] "m"(dta)
+                 : INT_CLOBBERS, "ecx", "edx");
+}
+// Stored straight from BX and ES.
+inline void dos_get_dta(FarPointer& to) {
+    uint16_t ax;
+    asm volatile("pushw %%es\n\t" AX_IS(0x2F00) INT21 "\n\tmovw %%bx, %[o]\n\tmovw %%es, %[s]\n\tpopw %%es"
+                 : "=a"(ax), [o] "=m"(to.off), [s] "=m"(to.seg)::INT_CLOBBERS, "ebx", "ecx", "edx");
 }
 inline bool dos_change_dir(const char* path) {
     bool cf;

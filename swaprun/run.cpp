@@ -148,7 +148,7 @@ void run_swapped() {
     swaprun_state.launcher_dos_stack = far_read32(launcher_state.own_psp, 0x2E);
     // The guest's EXEC moves the DTA; read only now, as every INT 21h
     // call writes its caller's stack into the current PSP:2Eh.
-    swaprun_state.host_dta = dos_get_dta();
+    dos_get_dta(swaprun_state.host_dta);
     dos_set_psp(launcher_state.own_psp);
     irq_enable();
 
@@ -166,7 +166,7 @@ void run_swapped() {
         dos_disk_reset();
     }
     dos_set_psp(swaprun_state.host_psp);
-    dos_set_dta(swaprun_state.host_dta);
+    dos_set_dta_from(swaprun_state.host_dta);
     far_write32(launcher_state.own_psp, 0x2E, swaprun_state.launcher_dos_stack);
     far_write32(swaprun_state.host_psp, 0x2E, swaprun_state.host_dos_stack);
     vectors_load(host_vectors);

@@ -32,7 +32,16 @@ struct NameChars {
 };
 static constexpr NameChars kNameChars;
 
+#ifdef HOST_BUILD
 static bool file_name_char(uint8_t c) { return c >= 0x80 || (kNameChars.bits[c >> 3] >> (c & 7) & 1); }
+#else
+// One BT picks the character's bit out of the table.
+static bool file_name_char(uint8_t c) {
+    bool in;
+    asm("btw %w1, %2" : "=@ccc"(in) : "r"((uint16_t)c), "m"(kNameChars.bits));
+    return c >= 0x80 || in;
+}
+#endif
 
 bool station_code_allowed(uint16_t station) {
     return station == 0 || (file_name_char((uint8_t)station) && file_name_char((uint8_t)(station >> 8)));

@@ -25,18 +25,18 @@ pass:
     movl $FILTER_STACK_TOP, %esp
     pushfw
     pushal
+    /* GS stays the guest's: the rename makes no call that could change it */
     pushw %ds
     pushw %es
     pushw %fs
-    pushw %gs
     movw %dx, %ax
     movw %ds, %dx
-    movw %cs, %cx
-    movw %cx, %ds
-    movw %cx, %es
+    pushw %cs
+    popw %ds
+    pushw %cs
+    popw %es
     cld
     calll rename_for_station
-    popw %gs
     popw %fs
     popw %es
     popw %ds

@@ -46,8 +46,7 @@ service_entry:
     popw %ds
     popal
     cli
-    movw R(SV_CALLER_SS), %ss
-    movw R(SV_CALLER_SP), %sp
+    lssw R(SV_CALLER_SP), %sp
     cmpb $0, R(SV_REDRAW)
     je 2f
     /* After a run: let the host redraw, on its own stack, AX and CX kept.
@@ -77,10 +76,8 @@ screen_thunk:
     pushl %ebp
     pushfw
     movl %esp, service_state+SV_THUNK_ESP
-    movw service_state+SV_CALLER_SS, %bx
     cli
-    movw %bx, %ss
-    movw service_state+SV_CALLER_SP, %sp
+    lssw service_state+SV_CALLER_SP, %sp
     lcallw *%cs:service_state+SV_SCREEN_SERVICE
     cli
     movw %cs, %bx

@@ -9,13 +9,10 @@
     .section .text.entry,"ax"
     .globl dos_entry
 dos_entry:
-    movw %ds, %ax
-    movw %cs, %dx
-    movw %dx, %ds
-    movw %dx, %es
-    cld
-    movzwl %sp, %esp
-    calll launcher_start
+    jmp boot_entry
+
+/* Back from launcher_start, AL its result. */
+resume:
     /* the return code: 1 when the utility is not started */
     xorb $1, %al
     jnz 1f
@@ -32,3 +29,15 @@ dos_entry:
     popw %ax
     movb $0x4c, %ah
     int $0x21
+
+/* What runs once lies with the start-up code (console/sections.h). */
+    .section .boot.late.text,"ax"
+boot_entry:
+    movw %ds, %ax
+    movw %cs, %dx
+    movw %dx, %ds
+    movw %dx, %es
+    cld
+    movzwl %sp, %esp
+    calll launcher_start
+    jmp resume

@@ -8,10 +8,9 @@
    reads them, so the start-up code lies over them: .boot.late (code and
    data used up to the utility's EXEC) and .boot.exec (what that EXEC
    reads), then .boot.early (code that has finished before the resize).
-   The resize keeps (L + 1,280) / 16 + 1 paragraphs, L the offset of the
-   last kept byte from 0400h: the PSP, the stack area and what is kept,
-   and DOS writes a memory control block right behind them: all but
-   .boot.early must lie below it. */
+   The resize keeps (L + 1,500) / 16 + 1 paragraphs, L the offset of the
+   last kept byte from 0400h, and DOS writes a memory control block right
+   behind them: all but .boot.early must lie below it. */
 OUTPUT_FORMAT(elf32-i386)
 OUTPUT_ARCH(i386)
 ENTRY(dos_entry)
@@ -43,12 +42,12 @@ SECTIONS
 }
 PROVIDE(swaprun_state = host_vectors + (DEFINED(host_vectors_size) ? host_vectors_size : 0));
 /* The end of what stays resident: the run state's, or that of the start-up
-   code and data used after the resize where they are the longer; without
-   a snapshot, the whole image. Then where DOS writes the memory control
-   block after the resize. */
+   code where it is the longer (what the utility's EXEC reads may lie in
+   the slack the resize keeps behind); without a snapshot, the whole image.
+   Then where DOS writes the memory control block after the resize. */
 run_state_end = DEFINED(swaprun_state_size) ? swaprun_state + swaprun_state_size : swaprun_state;
-resident_end = DEFINED(host_vectors_size) ? MAX(run_state_end, boot_kept_end) : image_end;
-block_end = ((resident_end - 0x401 + 1280) / 16 + 1) * 16 - 0x100;
+resident_end = DEFINED(host_vectors_size) ? MAX(run_state_end, boot_late_end) : image_end;
+block_end = ((resident_end - 0x401 + 1500) / 16 + 1) * 16 - 0x100;
 ASSERT(__init_end == __init_start, "global constructors cannot run here")
 ASSERT(image_end <= 0xFFF0, "image does not fit one segment")
 ASSERT(boot_kept_end <= block_end, "start-up code or data used after the resize lies above the kept block")

@@ -11,20 +11,16 @@
 dos_entry:
     jmp boot_entry
 
-/* Back from launcher_start, AL its result. */
-resume:
-    /* the return code: 1 when the utility is not started */
-    xorb $1, %al
-    jnz 1f
-    movw $boot, %dx                     /* the candidate */
-    movw $launcher_state+LN_EXEC_PARAMS, %bx
-    movw $launcher_state+LN_LAUNCHER_SS, %di
+/* DX the candidate, BX the ExecParams, DI the launcher's stack slot. */
+start_utility:
     /* From here a run may write the host snapshot over start-up code. */
     movb $0, service_state+SV_BUSY
     callw exec_common
     /* 0 when it was started, whatever it returned */
     movb console_state+CN_EXEC_FAILED, %al
-1:  pushw %ax
+/* AL the return code. */
+the_end:
+    pushw %ax
     calll remove_service
     popw %ax
     movb $0x4c, %ah
@@ -40,4 +36,10 @@ boot_entry:
     cld
     movzwl %sp, %esp
     calll launcher_start
-    jmp resume
+    /* the return code: 1 when the utility is not started */
+    xorb $1, %al
+    jnz the_end
+    movw $boot, %dx
+    movw $launcher_state+LN_EXEC_PARAMS, %bx
+    movw $launcher_state+LN_LAUNCHER_SS, %di
+    jmp start_utility

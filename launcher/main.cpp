@@ -13,7 +13,7 @@ extern "C" char resident_end[];
 
 BOOT_LATE uint16_t resident_paragraphs() {
     uint16_t last = (uint16_t)((uintptr_t)resident_end - 1 - 0x400);
-    return (uint16_t)((last + 1280u) / 16 + 1);
+    return (uint16_t)((last + 1500u) / 16 + 1);
 }
 
 BOOT_LATE static void prepare_utility_start() {

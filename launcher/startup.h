@@ -3,9 +3,8 @@
 
 #include "launcher/state.h"
 
-// Paragraphs kept from the PSP on: (L + 1,280) / 16 + 1, L being the offset
-// of the last resident byte counted from 0400h: the PSP, the stack area and
-// what is kept, no more.
+// Paragraphs kept from the PSP on: (L + 1,500) / 16 + 1, L being the offset
+// of the last resident byte counted from 0400h.
 uint16_t resident_paragraphs();
 
 // The utility's command tail from the PSP's: at most 79 characters, ended

@@ -79,10 +79,10 @@ per_round() {
 
 # Code and data, and the resize the launcher makes from it.
 # The resident part ends at the run state's end; start-up code lies over it
-# and the host snapshot (cmake/dos.ld). PSP and stack area: 1,280 bytes.
+# and the host snapshot (cmake/dos.ld).
 end=$(nm "$dos/launch.elf" | sed -n 's/^\([0-9a-f]*\) . resident_end$/\1/p')
 bytes=$((0x$end - 0x400))
-formula=$(((bytes - 1 + 1280) / 16 + 1))
+formula=$(((bytes - 1 + 1500) / 16 + 1))
 
 # Instructions on the pass-through paths, by the binary tests' counter.
 pass=$("$build/tests/binary/binary_tests" --gtest_filter='PassThrough.*' 2>&1 || true)

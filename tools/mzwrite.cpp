@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: mzwrite IN.BIN OUT.EXE [--sp HEX] [--slack N] [--min-alloc PARAS]\n");
         return 2;
     }
-    unsigned sp = 0x3F2, slack = 1280, min_alloc = 0, resident_end = 0, kept_end = 0;
+    unsigned sp = 0x3F2, slack = 1500, min_alloc = 0, resident_end = 0, kept_end = 0;
     for (int i = 3; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--sp")) sp = std::strtoul(argv[i + 1], nullptr, 16);
         else if (!std::strcmp(argv[i], "--slack")) slack = std::strtoul(argv[i + 1], nullptr, 10);

@@ -1,6 +1,6 @@
 // The start-up code lies over the host's vector snapshot and the run state
 // behind it, which only a run writes (cmake/dos.ld). The resize keeps
-// (L + 1,280) / 16 + 1 paragraphs from the PSP and DOS writes a memory
+// (L + 1,500) / 16 + 1 paragraphs from the PSP and DOS writes a memory
 // control block right behind them, so whatever runs or is read after the
 // resize must lie below that block.
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ struct Layout : ::testing::Test {
                        "launcher_start", "dos_entry"})
             ASSERT_TRUE(at.count(n)) << n;
         unsigned last = at["resident_end"] - 1 - 0x400;
-        unsigned paras = (last + 1280) / 16 + 1;
+        unsigned paras = (last + 1500) / 16 + 1;
         block_end = paras * 16 - 0x100;  // the image starts 100h bytes after the PSP
     }
     std::string between(unsigned from, unsigned to) const {
@@ -61,7 +61,8 @@ TEST_F(Layout, ResidentEndIsTheRunStatesEnd) {
     EXPECT_EQ(at["swaprun_state"], at["host_vectors"] + 768);
     // or the start-up code's where it does not fit under the two
     unsigned run_end = at["swaprun_state"] + at["swaprun_state_size"];
-    EXPECT_EQ(at["resident_end"], std::max(run_end, at["boot_kept_end"]));
+    ASSERT_TRUE(at.count("boot_late_end"));
+    EXPECT_EQ(at["resident_end"], std::max(run_end, at["boot_late_end"]));
     // nothing sized but start-up code and data from the snapshot on
     for (auto& x : all)
         if (x.size && x.value < at["host_vectors"]) EXPECT_LE(x.value + x.size, at["host_vectors"]) << x.name;

@@ -174,13 +174,20 @@ inline uint16_t dos_get_psp() {
     return bx;
 }
 
-// The operands are mostly constants: loaded inside, 16 bits each.
-inline void bios_scroll_up(uint8_t attr, uint16_t top_left, uint16_t bottom_right) {
+// 10h/06h over the whole 80x25 window, grey on black, then 10h/02h to the
+// top left of page 0. BX is put back here (int.S keeps its upper half),
+// and `keep`, which the caller needs after, rides on the stack too: both
+// cheaper than the saved registers g++ would use. Gives `keep` in DX.
+inline uint16_t bios_clear_screen(uint16_t keep) {
     uint16_t ax;
-    asm volatile("movw %w[b], %%bx\n\tmovw %w[c], %%cx\n\tmovw %w[d], %%dx\n\t" AX_IS(0x0600) INT10
-                 : "=a"(ax)
-                 : [b] "g"((uint16_t)(attr << 8)), [c] "g"(top_left), [d] "g"(bottom_right)
-                 : INT_CLOBBERS, "ebx", "ecx", "edx");
+    asm volatile("pushw %%dx\n\tpushw %%bx\n\t"
+                 "movw $0x0700, %%bx\n\txorw %%cx, %%cx\n\tmovw $0x184F, %%dx\n\t" AX_IS(0x0600) INT10 "\n\t"
+                 "xorw %%bx, %%bx\n\txorw %%dx, %%dx\n\t" AX_IS(0x0200) INT10 "\n\t"
+                 "popw %%bx\n\tpopw %%dx"
+                 : "=a"(ax), "+d"(keep)
+                 :
+                 : INT_CLOBBERS, "ecx");
+    return keep;
 }
 inline void bios_set_cursor(uint8_t page, uint16_t row_col) {
     uint16_t ax;

@@ -2,11 +2,6 @@
 
 #include "console/dos.h"
 
-void clear_screen() {
-    bios_scroll_up(0x07, 0x0000, 0x184F);
-    bios_set_cursor(0, 0x0000);
-}
-
 void print_text(const char* message) { dos_display(message); }
 
 // A fixed text's address goes straight into DX: 16-bit moves and a near call
@@ -14,6 +9,12 @@ void print_text(const char* message) { dos_display(message); }
 #define PRINT_FIXED(field)                                                                   \
     asm volatile("movw %0, %%dx\n\t" DISPLAY_DX ::"i"(console_state.msg.field.c) \
                  : INT_CLOBBERS, "eax", "ecx", "edx")
+
+// A text whose address is in DX already.
+static inline void print_dx(uint16_t text) {
+    uint16_t ax;
+    asm volatile(DISPLAY_DX : "=a"(ax), "+d"(text)::INT_CLOBBERS, "ecx");
+}
 
 // Through INT 16h, so whatever keyboard handler is in the vector table sees
 // the read; a key typed earlier answers at once.
@@ -23,7 +24,8 @@ uint8_t wait_key() {
     return (uint8_t)bios_read_key();
 }
 
-void wait_enter() {
+// Out of line: a prompt or a report ends in a jump to it.
+[[gnu::noinline]] void wait_enter() {
     while (wait_key() != '\r') {
     }
 }
@@ -35,14 +37,22 @@ static_assert(offsetof(Messages, label_swap2) - offsetof(Messages, label_swap1) 
 
 void prompt_disk(DiskPrompt which, SwapMode mode) {
     if (!prompt_applies(which, mode)) return;
-    PRINT_FIXED(insert_prefix);
-    print_text(console_state.msg.label_swap1 + (uint8_t)which * sizeof(Messages::label_swap1));
+    // The label's address waits on the stack over the prefix's display:
+    // cheaper than a register g++ would save.
+    uint16_t label, ax;
+    asm volatile("movb %[n], %%ah\n\tmulb %%ah\n\taddw %[l], %%ax\n\tpushw %%ax\n\t"
+                 "movw %[p], %%dx\n\t" DISPLAY_DX "\n\tpopw %%dx"
+                 : "=a"(ax), "=d"(label)
+                 : "0"(which), [n] "i"(sizeof(Messages::label_swap1)), [l] "i"(console_state.msg.label_swap1.c),
+                   [p] "i"(console_state.msg.insert_prefix.c)
+                 : INT_CLOBBERS, "ecx");
+    print_dx(label);
     PRINT_FIXED(insert_suffix);
     wait_enter();
 }
 
-void report_and_wait(const char* message) {
-    print_text(message);
+extern "C" void report_and_wait_dx(uint16_t, uint16_t text) {
+    print_dx(text);
     PRINT_FIXED(press_enter_return);
     wait_enter();
 }
@@ -53,9 +63,7 @@ void fatal_stop() {
     dos_terminate(0);
 }
 
-// Out of line: each caller would carry its own copy of the screen clear.
-__attribute__((noinline)) void show_standby(const char* message) {
-    clear_screen();
-    print_text(message);
+extern "C" void show_standby_dx(uint16_t, uint16_t text) {
+    print_dx(bios_clear_screen(text));
     PRINT_FIXED(standby);
 }

@@ -13,11 +13,26 @@ enum class DiskPrompt : uint8_t { FirstSwap, SecondSwap, Program };
 // Whether a prompt is shown in a swap mode (pure; tested on the host).
 bool prompt_applies(DiskPrompt which, SwapMode mode);
 
-void clear_screen();
 void print_text(const char* message);
 uint8_t wait_key();
 void wait_enter();
 void prompt_disk(DiskPrompt which, SwapMode mode);
-void report_and_wait(const char* message);
 [[noreturn]] void fatal_stop();
-void show_standby(const char* message);  // message: what comes before "....Please standby"
+
+#ifndef HOST_BUILD
+// The bodies take the text's address in DX, where Display String wants it
+// (with -mregparm=3 the second parameter; the first, AX, is unused).
+extern "C" void report_and_wait_dx(uint16_t, uint16_t text);
+extern "C" void show_standby_dx(uint16_t, uint16_t text);
+
+// Every caller passes a fixed text: its address is loaded 16-bit inside the
+// asm, where g++ would load a constant pointer with a 32-bit move. calll,
+// as g++'s own calls: cmake/near/as makes it callw in a near program.
+#define SCREEN_TEXT_CALL(fn, text)                                                      \
+    asm volatile("movw %w[t], %%dx\n\tcalll %c[f]" ::[t] "g"(text), [f] "i"(fn) \
+                 : "memory", "cc", "eax", "ecx", "edx")
+
+inline void report_and_wait(const char* message) { SCREEN_TEXT_CALL(report_and_wait_dx, message); }
+// message: what comes before "....Please standby"
+inline void show_standby(const char* message) { SCREEN_TEXT_CALL(show_standby_dx, message); }
+#endif

@@ -2,7 +2,9 @@
 
 #include "console/dos.h"
 
-void print_text(const char* message) { dos_display(message); }
+// The screen's code is one section, so the jumps between its routines are
+// short ones.
+#define SCREEN [[gnu::section(".text.screen")]]
 
 // A fixed text's address goes straight into DX: 16-bit moves and a near call
 // are fewer bytes than g++'s 32-bit argument and call.
@@ -18,14 +20,14 @@ static inline void print_dx(uint16_t text) {
 
 // Through INT 16h, so whatever keyboard handler is in the vector table sees
 // the read; a key typed earlier answers at once.
-uint8_t wait_key() {
+SCREEN uint8_t wait_key() {
     while (!bios_key_waiting()) {
     }
     return (uint8_t)bios_read_key();
 }
 
 // Out of line: a prompt or a report ends in a jump to it.
-[[gnu::noinline]] void wait_enter() {
+SCREEN [[gnu::noinline]] void wait_enter() {
     while (wait_key() != '\r') {
     }
 }
@@ -35,7 +37,7 @@ uint8_t wait_key() {
 static_assert(offsetof(Messages, label_swap2) - offsetof(Messages, label_swap1) == sizeof(Messages::label_swap1) &&
               offsetof(Messages, label_program) - offsetof(Messages, label_swap1) == 2 * sizeof(Messages::label_swap1));
 
-void prompt_disk(DiskPrompt which, SwapMode mode) {
+SCREEN void prompt_disk(DiskPrompt which, SwapMode mode) {
     if (!prompt_applies(which, mode)) return;
     // The label's address waits on the stack over the prefix's display:
     // cheaper than a register g++ would save.
@@ -51,19 +53,19 @@ void prompt_disk(DiskPrompt which, SwapMode mode) {
     wait_enter();
 }
 
-extern "C" void report_and_wait_dx(uint16_t, uint16_t text) {
+extern "C" SCREEN void report_and_wait_dx(uint16_t, uint16_t text) {
     print_dx(text);
     PRINT_FIXED(press_enter_return);
     wait_enter();
 }
 
-void fatal_stop() {
+SCREEN void fatal_stop() {
     PRINT_FIXED(fatal);
     wait_key();
     dos_terminate(0);
 }
 
-extern "C" void show_standby_dx(uint16_t, uint16_t text) {
+extern "C" SCREEN void show_standby_dx(uint16_t, uint16_t text) {
     print_dx(bios_clear_screen(text));
     PRINT_FIXED(standby);
 }

@@ -13,7 +13,6 @@ enum class DiskPrompt : uint8_t { FirstSwap, SecondSwap, Program };
 // Whether a prompt is shown in a swap mode (pure; tested on the host).
 bool prompt_applies(DiskPrompt which, SwapMode mode);
 
-void print_text(const char* message);
 uint8_t wait_key();
 void wait_enter();
 void prompt_disk(DiskPrompt which, SwapMode mode);

@@ -9,8 +9,8 @@
 struct ConsoleState {
     uint16_t exec_slot;
     uint8_t exec_failed;
+    Messages msg;  // bytes only: in the gap behind exec_failed
     uint16_t current_handle;  // 0: no file open
-    Messages msg;
 };
 
 extern ConsoleState console_state;

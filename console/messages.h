@@ -1,10 +1,7 @@
 // The fixed texts. Each is held with the '$' that Display String stops at.
 // Text that lines share is held once and shown as a piece of its own: a disk
-// prompt is prefix, label, "in drive" piece, "when" piece; a standby line is
-// its start, then the common end; a report is its text, "\r\nPress [ENTER] ",
-// then the "return" piece. A piece that ends another is shown from inside
-// it: "\r\nPress [ENTER] " is the "in drive" piece's tail. Each piece costs
-// a call, so only long shared runs are split.
+// prompt is prefix, label, suffix; a standby line is its start, then the
+// common end. Each piece costs a call, so only long shared runs are split.
 #pragma once
 
 #define MESSAGE_TABLE(X)                                                         \
@@ -12,14 +9,13 @@
     X(label_swap1, "QRLSWAP1")                                                   \
     X(label_swap2, "QRLSWAP2")                                                   \
     X(label_program, "CORVISTAPRG")                                              \
-    X(insert_drive, " in drive A:\r\nPress [ENTER] ")                            \
-    X(insert_when, "when disk is inserted\r\n")                                   \
+    X(insert_suffix, " in drive A:\r\nPress [ENTER] when disk is inserted\r\n")  \
     X(running, "Running Corvista II {tm}.")                                     \
     X(returning, "Returning to Quorel")                                          \
     X(standby, "....Please standby\r\n")                                         \
     X(fatal, "\r\nFatal error has occurred. Press any key!\r\n")                \
     X(error_writing, "\r\nError writing SWAP file!")                            \
-    X(return_to, "to return to Quorel\r\n")                                      \
+    X(press_enter_return, "\r\nPress [ENTER] to return to Quorel\r\n")          \
     X(error_running, "\r\nError running Corvista!")
 
 // A text held without the NUL a string literal brings: a byte less each.

@@ -8,13 +8,9 @@
 
 // A fixed text's address goes straight into DX: 16-bit moves and a near call
 // are fewer bytes than g++'s 32-bit argument and call.
-#define PRINT_AT(address)                                                                  \
-    asm volatile("movw %0, %%dx\n\t" DISPLAY_DX ::"i"(console_state.msg.address) \
+#define PRINT_FIXED(field)                                                                   \
+    asm volatile("movw %0, %%dx\n\t" DISPLAY_DX ::"i"(console_state.msg.field.c) \
                  : INT_CLOBBERS, "eax", "ecx", "edx")
-#define PRINT_FIXED(field) PRINT_AT(field.c)
-
-// "\r\nPress [ENTER] " of a report: the tail of the disk prompt's piece.
-constexpr unsigned kPressEnter = sizeof(" in drive A:") - 1;
 
 // A text whose address is in DX already.
 static inline void print_dx(uint16_t text) {
@@ -53,15 +49,13 @@ SCREEN void prompt_disk(DiskPrompt which, SwapMode mode) {
                    [p] "i"(console_state.msg.insert_prefix.c)
                  : INT_CLOBBERS, "ecx");
     print_dx(label);
-    PRINT_FIXED(insert_drive);
-    PRINT_FIXED(insert_when);
+    PRINT_FIXED(insert_suffix);
     wait_enter();
 }
 
 extern "C" SCREEN void report_and_wait_dx(uint16_t, uint16_t text) {
     print_dx(text);
-    PRINT_AT(insert_drive.c + kPressEnter);
-    PRINT_FIXED(return_to);
+    PRINT_FIXED(press_enter_return);
     wait_enter();
 }
 

@@ -99,23 +99,24 @@ inline bool dos_close(uint16_t handle) {
     return !cf;
 }
 // 21h/3Fh and 40h with the buffer at seg:off; DS is the buffer's segment for
-// the call only.
-inline bool dos_transfer(uint8_t fn, uint16_t handle, uint16_t count, uint16_t seg, uint16_t off,
+// the call only. AX comes whole (3F00h, 4000h): one 16-bit load where the
+// function is kept in memory.
+inline bool dos_transfer(uint16_t fn_ax, uint16_t handle, uint16_t count, uint16_t seg, uint16_t off,
                          uint16_t* moved) {
     bool cf;
-    uint16_t ax = (uint16_t)(fn << 8);
+    uint16_t ax = fn_ax;
     asm volatile("pushw %%ds\n\tmovw %w[s], %%ds\n\t" INT21 "\n\tpopw %%ds"
-                 : "=@ccc"(cf), "+a"(ax), "+b"(handle), "+c"(count), "+d"(off), [s] "+S"(seg)
-                 :
+                 : "=@ccc"(cf), "+a"(ax), "+b"(handle), "+c"(count), "+d"(off)
+                 : [s] "S"(seg)
                  : "memory");
     *moved = ax;
     return !cf;
 }
 inline bool dos_read(uint16_t h, uint16_t n, uint16_t seg, uint16_t off, uint16_t* moved) {
-    return dos_transfer(0x3F, h, n, seg, off, moved);
+    return dos_transfer(0x3F00, h, n, seg, off, moved);
 }
 inline bool dos_write(uint16_t h, uint16_t n, uint16_t seg, uint16_t off, uint16_t* moved) {
-    return dos_transfer(0x40, h, n, seg, off, moved);
+    return dos_transfer(0x4000, h, n, seg, off, moved);
 }
 inline void dos_delete(const char* name) {
     uint16_t ax;

@@ -17,10 +17,3 @@ bool file_close() {
     console_state.current_handle = 0;
     return dos_close(h);
 }
-
-// Nothing asked or nothing open fails without DOS; nothing moved fails.
-bool file_move(uint32_t fn_count, uint16_t seg, uint16_t* moved) {
-    uint16_t h = console_state.current_handle, count = (uint16_t)fn_count;
-    if (!count || !h || !dos_transfer((uint8_t)(fn_count >> 16), h, count, seg, 0, moved)) return false;
-    return *moved != 0;
-}

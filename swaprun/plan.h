@@ -8,18 +8,22 @@
 
 // 32 KB pieces keep every transfer inside one segment; only the last piece
 // of a part may be larger (at most 65,520 bytes: counts are whole paragraphs).
+// The swap counts in paragraphs, which keeps its numbers in 16 bits.
 constexpr uint32_t kPieceSize = 0x8000;
 constexpr uint16_t kPieceParas = 0x800;
 // What the first floppy holds in SingleDrive mode: five times 64 KB.
 constexpr uint32_t kFirstDiskBytes = 327680;
+constexpr uint16_t kFirstDiskParas = (uint16_t)(kFirstDiskBytes / 16);
 
-inline uint16_t piece_size(uint32_t left) {
-    return left >= 0x10000 ? (uint16_t)kPieceSize : (uint16_t)left;
+inline uint16_t piece_paras(uint16_t left) { return left >= 0x1000 ? kPieceParas : left; }
+inline uint16_t piece_size(uint32_t left) { return (uint16_t)(piece_paras((uint16_t)(left >> 4)) << 4); }
+
+// What goes to the first swap file; the rest, if any, goes to the second.
+inline uint16_t first_paras(uint16_t paras, SwapMode mode) {
+    return mode == SwapMode::SingleDrive && paras > kFirstDiskParas ? kFirstDiskParas : paras;
 }
-
-// Bytes of the first swap file; the rest, if any, goes to the second.
 inline uint32_t first_part(uint32_t count, SwapMode mode) {
-    return mode == SwapMode::SingleDrive && count > kFirstDiskBytes ? kFirstDiskBytes : count;
+    return (uint32_t)first_paras((uint16_t)(count >> 4), mode) << 4;
 }
 
 // The two characters before the '.' become the station code, low byte

@@ -8,18 +8,18 @@
 #include "swaprun/plan.h"
 #include "swaprun/state.h"
 
-// One swap: the DOS function that moves its pieces, its mode, the segment
-// of its next piece, and what is left of the part being moved with the
-// check of what has been (a written part sums into its part_sum).
+// One swap: the DOS function that moves its pieces, its mode, where the
+// part being moved starts and its paragraphs, and the check of a part read
+// back (a written part sums into its part_sum).
 struct SwapPass {
-    uint8_t fn;  // 3Fh read, 40h write
+    uint16_t fn;  // 3F00h read, 4000h write: AX of each piece's call
     SwapMode mode;
     uint16_t position;
-    uint32_t left;
+    uint16_t left;  // paragraphs
     SwapCheck check;
 };
 static SwapPass pass;
-constexpr uint8_t kRead = 0x3F, kWrite = 0x40;
+constexpr uint16_t kRead = 0x3F00, kWrite = 0x4000;
 
 static_assert((uint8_t)DiskPrompt::FirstSwap == 0 && (uint8_t)DiskPrompt::SecondSwap == 1,
               "a part's number is its prompt");
@@ -33,57 +33,56 @@ static_assert((uint8_t)DiskPrompt::FirstSwap == 0 && (uint8_t)DiskPrompt::Second
     return pass.fn == kWrite ? file_create(name) : file_open(name);
 }
 
-// Moves the part between the current file and memory in pieces, and closes
-// the file whatever happens. Only a part moved whole has nothing left. A
-// written part's check goes to `check`, one read back must match it there;
-// in 32-bit halves, as g++ would compare it as one 64-bit value.
-[[gnu::noinline]] static bool move_chunks(SwapCheck* check) {
-    SwapCheck* sum = pass.fn == kWrite ? check : &pass.check;
+// Moves pass.left paragraphs from pass.position between the current file
+// and memory in pieces, and closes the file whatever happens. Only a part
+// moved whole has nothing left. The check goes to `sum`.
+[[gnu::noinline]] static bool move_chunks(SwapCheck* sum) {
     *sum = {};
-    while (pass.left) {
-        uint16_t n = piece_size(pass.left), moved;
-        if (!file_transfer(pass.fn, n, pass.position, &moved) || moved != n) break;
-        checksum_add(*sum, pass.position, (uint16_t)(n >> 4));
-        pass.left -= n;
-        pass.position += kPieceParas;
+    uint16_t left = pass.left, position = pass.position;
+    while (left) {
+        uint16_t paras = piece_paras(left), n = (uint16_t)(paras << 4), moved;
+        if (!file_transfer(pass.fn, n, position, &moved) || moved != n) break;
+        checksum_add(*sum, position, paras);
+        left -= paras;
+        position += kPieceParas;
     }
     // A written part is only on the disk once its Close has succeeded.
     bool closed = file_close();
-    if (pass.left) return false;
-    if (sum == check) return closed;
-    return ((sum->sum1 ^ check->sum1) | (sum->sum2 ^ check->sum2)) == 0;
+    return !left && (closed || pass.fn == kRead);
 }
 
 // Writing: one try, the caller reports. Reading: until the part opens,
-// reads and its check matches; a floppy that fails any of these (no file,
-// a bad sector, another image under the name) is asked for again, a hard
-// disk cannot get better.
-static bool move_part(uint8_t part, const char* name, uint32_t count) {
-    uint16_t start = pass.position;
+// reads and its check matches the written one; a floppy that fails any of
+// these (no file, a bad sector, another image under the name) is asked for
+// again, a hard disk cannot get better. The check is compared in 32-bit
+// halves, as g++ would compare it as one 64-bit value.
+static bool move_part(uint8_t part, const char* name) {
+    SwapCheck* check = &swaprun_state.part_sum[part];
     for (;;) {
-        pass.left = count;
-        bool ok = open_part(name) && move_chunks(&swaprun_state.part_sum[part]);
-        if (ok || pass.fn == kWrite) return ok;
-        pass.position = start;
+        bool ok = open_part(name) && move_chunks(pass.fn == kWrite ? check : &pass.check);
+        if (pass.fn == kWrite) return ok;
+        if (ok && ((pass.check.sum1 ^ check->sum1) | (pass.check.sum2 ^ check->sum2)) == 0) return true;
         if (pass.mode == SwapMode::HardDisk) fatal_stop();
         prompt_disk((DiskPrompt)part, pass.mode);
     }
 }
 
-static bool swap(uint16_t block_seg, uint16_t block_paras, uint8_t fn) {
+static bool swap(uint16_t block_seg, uint16_t block_paras, uint16_t fn) {
     pass.mode = swap_mode();
     pass.fn = fn;
     pass.position = block_seg;
-    swaprun_state.remaining = (uint32_t)block_paras << 4;
     // Reading back, TwoDrive expects the swap disk still in A:.
     if (fn == kWrite || pass.mode == SwapMode::SingleDrive) prompt_disk(DiskPrompt::FirstSwap, pass.mode);
     const char* name = pass.mode == SwapMode::HardDisk ? swaprun_names.hd_swap_name : swaprun_names.floppy_swap1;
-    uint32_t first = first_part(swaprun_state.remaining, pass.mode);
-    if (!move_part(0, name, first)) return false;
-    swaprun_state.remaining -= first;
-    if (!swaprun_state.remaining) return true;
+    uint16_t first = first_paras(block_paras, pass.mode);
+    pass.left = first;
+    if (!move_part(0, name)) return false;
+    // Only a SingleDrive split leaves a rest, after whole pieces.
+    pass.left = block_paras - first;
+    if (!pass.left) return true;
+    pass.position = block_seg + first;
     prompt_disk(DiskPrompt::SecondSwap, pass.mode);
-    return move_part(1, swaprun_names.floppy_swap2, swaprun_state.remaining);
+    return move_part(1, swaprun_names.floppy_swap2);
 }
 
 bool swap_out(uint16_t block_seg, uint16_t block_paras) {

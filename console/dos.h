@@ -33,9 +33,9 @@ inline void dos_disk_reset() {
     asm volatile(AX_IS(0x0D00) INT21 : "=a"(ax)::INT_CLOBBERS, "ecx", "edx");
 }
 // 21h/0Eh: 0 = A:
-inline void dos_select_disk(uint8_t drive) {
-    uint16_t ax, dx = drive;
-    asm volatile(AX_IS(0x0E00) INT21 : "=a"(ax), "+d"(dx)::INT_CLOBBERS, "ecx");
+inline void dos_select_disk(uint16_t drive) {
+    uint16_t ax;
+    asm volatile(AX_IS(0x0E00) INT21 : "=a"(ax), "+d"(drive)::INT_CLOBBERS, "ecx");
 }
 // 21h/19h: current drive, 0 = A:
 inline uint8_t dos_current_disk() {
@@ -100,14 +100,15 @@ inline bool dos_close(uint16_t handle) {
 }
 // 21h/3Fh and 40h with the buffer at seg:off; DS is the buffer's segment for
 // the call only. AX comes whole (3F00h, 4000h): one 16-bit load where the
-// function is kept in memory.
+// function is kept in memory. ECX is kept, so that the caller can compare
+// the count with what moved without keeping it elsewhere.
 inline bool dos_transfer(uint16_t fn_ax, uint16_t handle, uint16_t count, uint16_t seg, uint16_t off,
                          uint16_t* moved) {
     bool cf;
     uint16_t ax = fn_ax;
-    asm volatile("pushw %%ds\n\tmovw %w[s], %%ds\n\t" INT21 "\n\tpopw %%ds"
-                 : "=@ccc"(cf), "+a"(ax), "+b"(handle), "+c"(count), "+d"(off)
-                 : [s] "S"(seg)
+    asm volatile("pushl %%ecx\n\tpushw %%ds\n\tmovw %w[s], %%ds\n\t" INT21 "\n\tpopw %%ds\n\tpopl %%ecx"
+                 : "=@ccc"(cf), "+a"(ax), "+b"(handle), "+d"(off)
+                 : "c"(count), [s] "S"(seg)
                  : "memory");
     *moved = ax;
     return !cf;

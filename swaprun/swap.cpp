@@ -1,5 +1,7 @@
 #include "swaprun/swap.h"
 
+#include <stddef.h>
+
 #include "console/dos.h"
 #include "console/file.h"
 #include "console/screen.h"
@@ -8,18 +10,27 @@
 #include "swaprun/plan.h"
 #include "swaprun/state.h"
 
-// One swap: the DOS function that moves its pieces, its mode, where the
-// part being moved starts and its paragraphs, and the check of a part read
-// back (a written part sums into its part_sum).
-struct SwapPass {
+// One swap: the check of a part read back (a written part sums into its
+// part_sum), the DOS function that moves its pieces, its mode, where the
+// part being moved starts, the segment of its next piece and the part's
+// paragraphs. Packed, as the check's alignment would pad it by 3 bytes.
+struct [[gnu::packed]] SwapPass {
+    SwapCheck check;
     uint16_t fn;  // 3F00h read, 4000h write: AX of each piece's call
     SwapMode mode;
-    uint16_t position;
-    uint16_t left;  // paragraphs
-    SwapCheck check;
+    uint16_t start, position;
+    uint16_t left;
 };
-static SwapPass pass;
+alignas(4) static SwapPass pass;
+// The check comes first in an aligned pass, so it is aligned too.
+static_assert(offsetof(SwapPass, check) == 0);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Waddress-of-packed-member"
+static SwapCheck* const read_check = &pass.check;
+#pragma GCC diagnostic pop
 constexpr uint16_t kRead = 0x3F00, kWrite = 0x4000;
+// AH alone: a byte compare is one byte shorter.
+static bool writing() { return (uint8_t)(pass.fn >> 8) == kWrite >> 8; }
 
 static_assert((uint8_t)DiskPrompt::FirstSwap == 0 && (uint8_t)DiskPrompt::SecondSwap == 1,
               "a part's number is its prompt");
@@ -27,28 +38,30 @@ static_assert((uint8_t)DiskPrompt::FirstSwap == 0 && (uint8_t)DiskPrompt::Second
 // A: in the floppy modes, else the system drive. A drive that does not
 // become current counts as a file that would not open.
 [[gnu::noinline]] static bool open_part(const char* name) {
-    uint8_t drive = pass.mode == SwapMode::HardDisk ? (uint8_t)(swaprun_state.system_drive - 'A') : 0;
+    uint16_t drive = pass.mode == SwapMode::HardDisk ? (uint8_t)(swaprun_state.system_drive - 'A') : 0;
     dos_select_disk(drive);
     if (dos_current_disk() != drive) return false;
-    return pass.fn == kWrite ? file_create(name) : file_open(name);
+    return writing() ? file_create(name) : file_open(name);
 }
 
-// Moves pass.left paragraphs from pass.position between the current file
+// Moves pass.left paragraphs from pass.start on between the current file
 // and memory in pieces, and closes the file whatever happens. Only a part
-// moved whole has nothing left. The check goes to `sum`.
+// moved whole has nothing left. The check goes to `sum`; a read ignores
+// the Close.
 [[gnu::noinline]] static bool move_chunks(SwapCheck* sum) {
     *sum = {};
-    uint16_t left = pass.left, position = pass.position;
+    uint16_t left = pass.left;
+    pass.position = pass.start;
     while (left) {
-        uint16_t paras = piece_paras(left), n = (uint16_t)(paras << 4), moved;
-        if (!file_transfer(pass.fn, n, position, &moved) || moved != n) break;
-        checksum_add(*sum, position, paras);
-        left -= paras;
-        position += kPieceParas;
+        uint16_t n = (uint16_t)(piece_paras(left) << 4), moved;
+        if (!file_transfer(pass.fn, n, pass.position, &moved) || moved != n) break;
+        left -= n >> 4;
+        checksum_add(*sum, pass.position, n >> 4);
+        pass.position += kPieceParas;
     }
     // A written part is only on the disk once its Close has succeeded.
-    bool closed = file_close();
-    return !left && (closed || pass.fn == kRead);
+    bool closed = file_close() | !writing();
+    return closed & !left;
 }
 
 // Writing: one try, the caller reports. Reading: until the part opens,
@@ -56,31 +69,35 @@ static_assert((uint8_t)DiskPrompt::FirstSwap == 0 && (uint8_t)DiskPrompt::Second
 // these (no file, a bad sector, another image under the name) is asked for
 // again, a hard disk cannot get better. The check is compared in 32-bit
 // halves, as g++ would compare it as one 64-bit value.
-static bool move_part(uint8_t part, const char* name) {
+static bool move_part(unsigned part, const char* name) {
     SwapCheck* check = &swaprun_state.part_sum[part];
-    for (;;) {
-        bool ok = open_part(name) && move_chunks(pass.fn == kWrite ? check : &pass.check);
-        if (pass.fn == kWrite) return ok;
-        if (ok && ((pass.check.sum1 ^ check->sum1) | (pass.check.sum2 ^ check->sum2)) == 0) return true;
+    // Hidden from g++, which would fold the index into both compares'
+    // addresses, 9 bytes each.
+    asm("" : "+r"(check));
+    if (writing()) return open_part(name) && move_chunks(check);
+    while (!open_part(name) || !move_chunks(read_check) ||
+           ((read_check->sum1 ^ check->sum1) | (read_check->sum2 ^ check->sum2)) != 0) {
         if (pass.mode == SwapMode::HardDisk) fatal_stop();
         prompt_disk((DiskPrompt)part, pass.mode);
     }
+    return true;
 }
 
 static bool swap(uint16_t block_seg, uint16_t block_paras, uint16_t fn) {
     pass.mode = swap_mode();
     pass.fn = fn;
-    pass.position = block_seg;
+    pass.start = block_seg;
     // Reading back, TwoDrive expects the swap disk still in A:.
     if (fn == kWrite || pass.mode == SwapMode::SingleDrive) prompt_disk(DiskPrompt::FirstSwap, pass.mode);
     const char* name = pass.mode == SwapMode::HardDisk ? swaprun_names.hd_swap_name : swaprun_names.floppy_swap1;
-    uint16_t first = first_paras(block_paras, pass.mode);
+    uint16_t first = first_paras(block_paras, pass.mode), rest = block_paras - first;
     pass.left = first;
     if (!move_part(0, name)) return false;
-    // Only a SingleDrive split leaves a rest, after whole pieces.
-    pass.left = block_paras - first;
-    if (!pass.left) return true;
-    pass.position = block_seg + first;
+    if (!rest) return true;
+    // Only a SingleDrive split leaves a rest: after whole pieces, so it
+    // starts where the next piece would have.
+    pass.start = pass.position;
+    pass.left = rest;
     prompt_disk(DiskPrompt::SecondSwap, pass.mode);
     return move_part(1, swaprun_names.floppy_swap2);
 }

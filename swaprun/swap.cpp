@@ -37,18 +37,19 @@ static_assert((uint8_t)DiskPrompt::FirstSwap == 0 && (uint8_t)DiskPrompt::Second
 
 // A: in the floppy modes, else the system drive. A drive that does not
 // become current counts as a file that would not open.
-[[gnu::noinline]] static bool open_part(const char* name) {
+static bool open_part(const char* name) {
     uint16_t drive = pass.mode == SwapMode::HardDisk ? (uint8_t)(swaprun_state.system_drive - 'A') : 0;
     dos_select_disk(drive);
     if (dos_current_disk() != drive) return false;
     return writing() ? file_create(name) : file_open(name);
 }
 
-// Moves pass.left paragraphs from pass.start on between the current file
-// and memory in pieces, and closes the file whatever happens. Only a part
-// moved whole has nothing left. The check goes to `sum`; a read ignores
-// the Close.
-[[gnu::noinline]] static bool move_chunks(SwapCheck* sum) {
+// Opens the part's file, moves pass.left paragraphs from pass.start on
+// between it and memory in pieces, and closes it whatever happens after
+// the open. Only a part moved whole has nothing left. The check goes to
+// `sum`; a read ignores the Close.
+[[gnu::noinline]] static bool move_file(SwapCheck* sum, const char* name) {
+    if (!open_part(name)) return false;
     *sum = {};
     uint16_t left = pass.left;
     pass.position = pass.start;
@@ -60,35 +61,38 @@ static_assert((uint8_t)DiskPrompt::FirstSwap == 0 && (uint8_t)DiskPrompt::Second
         pass.position += kPieceParas;
     }
     // A written part is only on the disk once its Close has succeeded.
-    bool closed = file_close() | !writing();
-    return closed & !left;
+    if (!file_close() && writing()) return false;
+    return !left;
 }
 
 // Writing: one try, the caller reports. Reading: until the part opens,
 // reads and its check matches the written one; a floppy that fails any of
 // these (no file, a bad sector, another image under the name) is asked for
 // again, a hard disk cannot get better. The check is compared in 32-bit
-// halves, as g++ would compare it as one 64-bit value.
+// halves, as g++ would compare it as one 64-bit value. Reading back the
+// first part, TwoDrive expects the swap disk still in A:.
 static bool move_part(unsigned part, const char* name) {
     SwapCheck* check = &swaprun_state.part_sum[part];
     // Hidden from g++, which would fold the index into both compares'
     // addresses, 9 bytes each.
     asm("" : "+r"(check));
-    if (writing()) return open_part(name) && move_chunks(check);
-    while (!open_part(name) || !move_chunks(read_check) ||
-           ((read_check->sum1 ^ check->sum1) | (read_check->sum2 ^ check->sum2)) != 0) {
+    // A second part comes only with SingleDrive.
+    bool ask = writing() || pass.mode == SwapMode::SingleDrive;
+    for (;;) {
+        if (ask) prompt_disk((DiskPrompt)part, pass.mode);
+        if (writing()) return move_file(check, name);
+        if (move_file(read_check, name) &&
+            ((read_check->sum1 ^ check->sum1) | (read_check->sum2 ^ check->sum2)) == 0)
+            return true;
         if (pass.mode == SwapMode::HardDisk) fatal_stop();
-        prompt_disk((DiskPrompt)part, pass.mode);
+        ask = true;
     }
-    return true;
 }
 
 static bool swap(uint16_t block_seg, uint16_t block_paras, uint16_t fn) {
     pass.mode = swap_mode();
     pass.fn = fn;
     pass.start = block_seg;
-    // Reading back, TwoDrive expects the swap disk still in A:.
-    if (fn == kWrite || pass.mode == SwapMode::SingleDrive) prompt_disk(DiskPrompt::FirstSwap, pass.mode);
     const char* name = pass.mode == SwapMode::HardDisk ? swaprun_names.hd_swap_name : swaprun_names.floppy_swap1;
     uint16_t first = first_paras(block_paras, pass.mode), rest = block_paras - first;
     pass.left = first;
@@ -98,7 +102,6 @@ static bool swap(uint16_t block_seg, uint16_t block_paras, uint16_t fn) {
     // starts where the next piece would have.
     pass.start = pass.position;
     pass.left = rest;
-    prompt_disk(DiskPrompt::SecondSwap, pass.mode);
     return move_part(1, swaprun_names.floppy_swap2);
 }
 

@@ -89,10 +89,11 @@ static bool move_part(unsigned part, const char* name) {
     }
 }
 
-static bool swap(uint16_t block_seg, uint16_t block_paras, uint16_t fn) {
+static bool swap(uint16_t fn) {
+    uint16_t block_paras = swaprun_state.block_mcb.size;
     pass.mode = swap_mode();
     pass.fn = fn;
-    pass.start = block_seg;
+    pass.start = swaprun_state.block_seg;
     const char* name = pass.mode == SwapMode::HardDisk ? swaprun_names.hd_swap_name : swaprun_names.floppy_swap1;
     uint16_t first = first_paras(block_paras, pass.mode), rest = block_paras - first;
     pass.left = first;
@@ -105,13 +106,13 @@ static bool swap(uint16_t block_seg, uint16_t block_paras, uint16_t fn) {
     return move_part(1, swaprun_names.floppy_swap2);
 }
 
-bool swap_out(uint16_t block_seg, uint16_t block_paras) {
-    bool ok = swap(block_seg, block_paras, kWrite);
+bool swap_out_block() {
+    bool ok = swap(kWrite);
     if (!ok) report_and_wait(console_state.msg.error_writing);
     return ok;
 }
 
-void swap_in(uint16_t block_seg, uint16_t block_paras) { swap(block_seg, block_paras, kRead); }
+void swap_in_block() { swap(kRead); }
 
 // The floppy swap files stay on their disks.
 void delete_swap() {

@@ -89,10 +89,10 @@ static bool move_part(unsigned part, const char* name) {
     }
 }
 
-static bool swap(uint16_t fn) {
+// pass.fn says which way.
+static bool swap() {
     uint16_t block_paras = swaprun_state.block_mcb.size;
     pass.mode = swap_mode();
-    pass.fn = fn;
     pass.start = swaprun_state.block_seg;
     const char* name = pass.mode == SwapMode::HardDisk ? swaprun_names.hd_swap_name : swaprun_names.floppy_swap1;
     uint16_t first = first_paras(block_paras, pass.mode), rest = block_paras - first;
@@ -107,12 +107,16 @@ static bool swap(uint16_t fn) {
 }
 
 bool swap_out_block() {
-    bool ok = swap(kWrite);
+    pass.fn = kWrite;
+    bool ok = swap();
     if (!ok) report_and_wait(console_state.msg.error_writing);
     return ok;
 }
 
-void swap_in_block() { swap(kRead); }
+void swap_in_block() {
+    pass.fn = kRead;
+    swap();
+}
 
 // The floppy swap files stay on their disks.
 void delete_swap() {

@@ -32,10 +32,10 @@ inline void dos_disk_reset() {
     uint16_t ax;
     asm volatile(AX_IS(0x0D00) INT21 : "=a"(ax)::INT_CLOBBERS, "ecx", "edx");
 }
-// 21h/0Eh: 0 = A:
-inline void dos_select_disk(uint16_t drive) {
+// 21h/0Eh: 0 = A:. DX is widened inside, 3 bytes where g++ takes 4.
+inline void dos_select_disk(uint8_t drive) {
     uint16_t ax;
-    asm volatile(AX_IS(0x0E00) INT21 : "=a"(ax), "+d"(drive)::INT_CLOBBERS, "ecx");
+    asm volatile("movzbw %b[d], %%dx\n\t" AX_IS(0x0E00) INT21 : "=a"(ax) : [d] "qm"(drive) : INT_CLOBBERS, "ecx", "edx");
 }
 // 21h/19h: current drive, 0 = A:
 inline uint8_t dos_current_disk() {

@@ -28,9 +28,11 @@ static_assert(offsetof(SwapPass, check) == 0);
 #pragma GCC diagnostic ignored "-Waddress-of-packed-member"
 static SwapCheck* const read_check = &pass.check;
 #pragma GCC diagnostic pop
-constexpr uint16_t kRead = 0x3F00, kWrite = 0x4000;
-// AH alone: a byte compare is one byte shorter.
-static bool writing() { return (uint8_t)(pass.fn >> 8) == kWrite >> 8; }
+constexpr uint8_t kRead = 0x3F, kWrite = 0x40;
+// AH alone is stored and compared, a byte shorter each time: AL stays 0
+// from the start.
+static void set_function(uint8_t ah) { ((uint8_t*)&pass.fn)[1] = ah; }
+static bool writing() { return ((const uint8_t*)&pass.fn)[1] == kWrite; }
 
 static_assert((uint8_t)DiskPrompt::FirstSwap == 0 && (uint8_t)DiskPrompt::SecondSwap == 1,
               "a part's number is its prompt");
@@ -38,7 +40,7 @@ static_assert((uint8_t)DiskPrompt::FirstSwap == 0 && (uint8_t)DiskPrompt::Second
 // A: in the floppy modes, else the system drive. A drive that does not
 // become current counts as a file that would not open.
 static bool open_part(const char* name) {
-    uint16_t drive = pass.mode == SwapMode::HardDisk ? (uint8_t)(swaprun_state.system_drive - 'A') : 0;
+    uint8_t drive = pass.mode == SwapMode::HardDisk ? (uint8_t)(swaprun_state.system_drive - 'A') : 0;
     dos_select_disk(drive);
     if (dos_current_disk() != drive) return false;
     return writing() ? file_create(name) : file_open(name);
@@ -107,14 +109,14 @@ static bool swap() {
 }
 
 bool swap_out_block() {
-    pass.fn = kWrite;
+    set_function(kWrite);
     bool ok = swap();
     if (!ok) report_and_wait(console_state.msg.error_writing);
     return ok;
 }
 
 void swap_in_block() {
-    pass.fn = kRead;
+    set_function(kRead);
     swap();
 }
 

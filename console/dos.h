@@ -85,10 +85,10 @@ inline bool dos_create(const char* name, uint16_t* handle) {
 inline bool dos_open(const char* name, uint8_t mode, uint16_t* handle) {
     bool cf;
     uint16_t ax;
-    asm volatile(AX_G INT21
-                 : "=@ccc"(cf), "=&a"(ax), "+d"(name)
-                 : [ax] "g"((uint16_t)(0x3D00 | mode))
-                 : INT_CLOBBERS, "ecx");
+    asm volatile(DX_IS AX_G INT21
+                 : "=@ccc"(cf), "=&a"(ax)
+                 : [dx] "g"(name), [ax] "g"((uint16_t)(0x3D00 | mode))
+                 : INT_CLOBBERS, "ecx", "edx");
     if (!cf) *handle = ax;
     return !cf;
 }

@@ -37,9 +37,15 @@ static bool writing() { return ((const uint8_t*)&pass.fn)[1] == kWrite; }
 static_assert((uint8_t)DiskPrompt::FirstSwap == 0 && (uint8_t)DiskPrompt::SecondSwap == 1,
               "a part's number is its prompt");
 
+static_assert(offsetof(SwapRunNames, floppy_swap2) ==
+              offsetof(SwapRunNames, floppy_swap1) + sizeof swaprun_names.floppy_swap1);
+
 // A: in the floppy modes, else the system drive. A drive that does not
-// become current counts as a file that would not open.
-static bool open_part(const char* name) {
+// become current counts as a file that would not open. Only a SingleDrive
+// swap has a second part, and its name follows the first's.
+static bool open_part(unsigned part) {
+    const char* name = pass.mode == SwapMode::HardDisk ? swaprun_names.hd_swap_name
+                                                       : swaprun_names.floppy_swap1 + part * sizeof swaprun_names.floppy_swap1;
     uint8_t drive = pass.mode == SwapMode::HardDisk ? (uint8_t)(swaprun_state.system_drive - 'A') : 0;
     dos_select_disk(drive);
     if (dos_current_disk() != drive) return false;
@@ -50,8 +56,8 @@ static bool open_part(const char* name) {
 // between it and memory in pieces, and closes it whatever happens after
 // the open. Only a part moved whole has nothing left. The check goes to
 // `sum`; a read ignores the Close.
-[[gnu::noinline]] static bool move_file(SwapCheck* sum, const char* name) {
-    if (!open_part(name)) return false;
+[[gnu::noinline]] static bool move_file(SwapCheck* sum, unsigned part) {
+    if (!open_part(part)) return false;
     *sum = {};
     uint16_t left = pass.left;
     pass.position = pass.start;
@@ -73,7 +79,7 @@ static bool open_part(const char* name) {
 // again, a hard disk cannot get better. The check is compared in 32-bit
 // halves, as g++ would compare it as one 64-bit value. Reading back the
 // first part, TwoDrive expects the swap disk still in A:.
-static bool move_part(unsigned part, const char* name) {
+static bool move_part(unsigned part) {
     SwapCheck* check = &swaprun_state.part_sum[part];
     // Hidden from g++, which would fold the index into both compares'
     // addresses, 9 bytes each.
@@ -82,8 +88,8 @@ static bool move_part(unsigned part, const char* name) {
     bool ask = writing() || pass.mode == SwapMode::SingleDrive;
     for (;;) {
         if (ask) prompt_disk((DiskPrompt)part, pass.mode);
-        if (writing()) return move_file(check, name);
-        if (move_file(read_check, name) &&
+        if (writing()) return move_file(check, part);
+        if (move_file(read_check, part) &&
             ((read_check->sum1 ^ check->sum1) | (read_check->sum2 ^ check->sum2)) == 0)
             return true;
         if (pass.mode == SwapMode::HardDisk) fatal_stop();
@@ -96,16 +102,15 @@ static bool swap() {
     uint16_t block_paras = swaprun_state.block_mcb.size;
     pass.mode = swap_mode();
     pass.start = swaprun_state.block_seg;
-    const char* name = pass.mode == SwapMode::HardDisk ? swaprun_names.hd_swap_name : swaprun_names.floppy_swap1;
     uint16_t first = first_paras(block_paras, pass.mode), rest = block_paras - first;
     pass.left = first;
-    if (!move_part(0, name)) return false;
+    if (!move_part(0)) return false;
     if (!rest) return true;
     // Only a SingleDrive split leaves a rest: after whole pieces, so it
     // starts where the next piece would have.
     pass.start = pass.position;
     pass.left = rest;
-    return move_part(1, swaprun_names.floppy_swap2);
+    return move_part(1);
 }
 
 bool swap_out_block() {

@@ -11,14 +11,14 @@
 #include "swaprun/state.h"
 
 // One swap: the check of a part read back (a written part sums into its
-// part_sum), the DOS function that moves its pieces, its mode, where the
-// part being moved starts, the segment of its next piece and the part's
-// paragraphs. Packed, as the check's alignment would pad it by 3 bytes.
+// part_sum), the DOS function that moves its pieces, its mode, the segment
+// of the next piece and the paragraphs of the part being moved. Packed, as
+// the check's alignment would pad it by 3 bytes.
 struct [[gnu::packed]] SwapPass {
     SwapCheck check;
     uint16_t fn;  // 3F00h read, 4000h write: AX of each piece's call
     SwapMode mode;
-    uint16_t start, position;
+    uint16_t position;
     uint16_t left;
 };
 alignas(4) static SwapPass pass;
@@ -52,15 +52,15 @@ static bool open_part(unsigned part) {
     return writing() ? file_create(name) : file_open(name);
 }
 
-// Opens the part's file, moves pass.left paragraphs from pass.start on
+// Opens the part's file, moves pass.left paragraphs from pass.position on
 // between it and memory in pieces, and closes it whatever happens after
-// the open. Only a part moved whole has nothing left. The check goes to
-// `sum`; a read ignores the Close.
+// the open. Only a part moved whole has nothing left; pass.position is then
+// where a next piece would go. The check goes to `sum`; a read ignores the
+// Close.
 [[gnu::noinline]] static bool move_file(SwapCheck* sum, unsigned part) {
     if (!open_part(part)) return false;
     *sum = {};
     uint16_t left = pass.left;
-    pass.position = pass.start;
     while (left) {
         uint16_t n = (uint16_t)(piece_paras(left) << 4), moved;
         if (!file_transfer(pass.fn, n, pass.position, &moved) || moved != n) break;
@@ -86,6 +86,7 @@ static bool move_part(unsigned part) {
     asm("" : "+r"(check));
     // A second part comes only with SingleDrive.
     bool ask = writing() || pass.mode == SwapMode::SingleDrive;
+    uint16_t start = pass.position;
     for (;;) {
         if (ask) prompt_disk((DiskPrompt)part, pass.mode);
         if (writing()) return move_file(check, part);
@@ -93,6 +94,7 @@ static bool move_part(unsigned part) {
             ((read_check->sum1 ^ check->sum1) | (read_check->sum2 ^ check->sum2)) == 0)
             return true;
         if (pass.mode == SwapMode::HardDisk) fatal_stop();
+        pass.position = start;  // the next try starts over
         ask = true;
     }
 }
@@ -101,14 +103,13 @@ static bool move_part(unsigned part) {
 static bool swap() {
     uint16_t block_paras = swaprun_state.block_mcb.size;
     pass.mode = swap_mode();
-    pass.start = swaprun_state.block_seg;
+    pass.position = swaprun_state.block_seg;
     uint16_t first = first_paras(block_paras, pass.mode), rest = block_paras - first;
     pass.left = first;
     if (!move_part(0)) return false;
     if (!rest) return true;
-    // Only a SingleDrive split leaves a rest: after whole pieces, so it
-    // starts where the next piece would have.
-    pass.start = pass.position;
+    // Only a SingleDrive split leaves a rest, which starts where the first
+    // part's pieces ended.
     pass.left = rest;
     return move_part(1);
 }

@@ -7,7 +7,7 @@
 #define SR_PREV_INT21  0  /* FarPointer */
 #define SR_FILTER_ESP  4  /* the guest's stack while the filter works */
 #define SR_FILTER_SS   8
-#define SR_STATE_SIZE  76 /* the launcher's linker script keeps this much */
+#define SR_STATE_SIZE  72 /* the launcher's linker script keeps this much */
 
 /* Below the run's private stack (service/layout.h). */
 #define FILTER_STACK_TOP 0x180

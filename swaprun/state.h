@@ -45,8 +45,7 @@ struct SwapRunState {
     // where DOS has none.
     uint8_t memory_mode[2];
 
-    // Swap store.
-    uint32_t remaining;
+    // Swap store: each part's check, kept from its write to its read.
     SwapCheck part_sum[2];
 };
 

@@ -48,22 +48,16 @@ asm(".pushsection .data\n\t.globl run_handlers\n"
     "run_handlers:\n\t.word break_handler, 0, critical_handler, 0\n\t"
     ".popsection");
 
-// The vectors the launcher started with, but with its own Ctrl-Break and
-// critical-error handlers: until the host's PSP is current again nothing
-// may end the launcher's process. Interrupts are masked.
 BOOT_EARLY void prepare_run_handlers() {
     run_handlers[0].seg = run_handlers[1].seg = code_segment();
     prepare_file_filter();
 }
 
-#ifdef HOST_BUILD
-static void load_startup_vectors() {
-    vectors_load(launcher_state.startup_vectors);
-    far_copy_out(0, 0x23 * 4, run_handlers, sizeof(FarPointer[2]));
-}
-#else
-// Both copies with ES at the table once; SI and DI kept here, fewer bytes
-// than g++'s 32-bit saves.
+// The vectors the launcher started with, but with its own Ctrl-Break and
+// critical-error handlers: until the host's PSP is current again nothing
+// may end the launcher's process. Interrupts are masked. Both copies with
+// ES at the table once; SI and DI kept here, fewer bytes than g++'s
+// 32-bit saves.
 [[gnu::noinline]] static void load_startup_vectors() {
     asm volatile(
         "pushw %%si\n\tpushw %%di\n\tpushw %%es\n\tpushw $0\n\tpopw %%es\n\t"
@@ -75,7 +69,6 @@ static void load_startup_vectors() {
           [h] "i"(run_handlers)
         : "memory", "ecx");
 }
-#endif
 
 // The allocation strategy and the UMB link, kept over the guest so that
 // one that changed them (last fit, linked UMBs) cannot move the block.

@@ -59,8 +59,7 @@ std::string which(const std::string& tool) {
 }
 
 fs::path scratch(const std::string& name) {
-    const char* root = std::getenv("DOSBOX_SCENARIO_ROOT");
-    fs::path p = fs::path(root && *root ? root : "/tmp/dosbox-scenarios") / name;
+    fs::path p = scenario_root() / name;
     fs::remove_all(p);
     fs::create_directories(p);
     return p;

@@ -85,8 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, Demo, ::testing::Values("./demo.sh", "unset D
 
 // `./demo.sh --watch`: without a display it runs under Xvfb.
 TEST(Watch, ScreenshotAtEachPromptShowsItsLines) {
-    const char* root = std::getenv("DOSBOX_SCENARIO_ROOT");
-    const fs::path dir = fs::path(root && *root ? root : "/tmp/dosbox-scenarios") / "Watch.Screenshots";
+    const fs::path dir = scenario_root() / "Watch.Screenshots";
     fs::remove_all(dir);
     auto r = shell("unset DISPLAY; ./demo.sh --watch " + dir.string(), 540);
     if (r.status == 3 && has(r.output, "watch: missing")) GTEST_SKIP() << r.output;

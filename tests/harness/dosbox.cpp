@@ -89,9 +89,13 @@ std::string current_test_name() {
 
 Dosbox::Dosbox() : Dosbox(current_test_name()) {}
 
-Dosbox::Dosbox(const std::string& name) {
+fs::path scenario_root() {
     const char* root = std::getenv("DOSBOX_SCENARIO_ROOT");
-    dir_ = fs::path(root && *root ? root : "/tmp/dosbox-scenarios") / name;
+    return root && *root ? fs::path(root) : fs::path(DOSBOX_DEFAULT_ROOT);
+}
+
+Dosbox::Dosbox(const std::string& name) {
+    dir_ = scenario_root() / name;
     fs::remove_all(dir_);
     fs::create_directories(c());
     folders_['C'] = c();

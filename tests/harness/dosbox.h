@@ -26,8 +26,8 @@ class Dosbox {
 public:
     using path = std::filesystem::path;
 
-    // Scenario folder is $DOSBOX_SCENARIO_ROOT/<name> (default root
-    // /tmp/dosbox-scenarios), wiped first. Names must be unique across
+    // Scenario folder is $DOSBOX_SCENARIO_ROOT/<name> (default root: the
+    // build's scenarios/), wiped first. Names must be unique across
     // tests that run in parallel; the default is "<Suite>.<Test>".
     explicit Dosbox(const std::string& name);
     Dosbox();
@@ -83,6 +83,9 @@ private:
 // <DOS_PROGRAMS_DIR>/<name>; the env var of that name wins over the build's
 // default. ADD_FAILUREs if the file is missing.
 std::filesystem::path dos_program(const std::string& name);
+// Where scenario folders go: $DOSBOX_SCENARIO_ROOT, else the build's
+// scenarios/.
+std::filesystem::path scenario_root();
 
 // Splits on CR LF or LF; a final line ending adds no empty line.
 std::vector<std::string> lines(const std::string& text);

@@ -109,7 +109,7 @@ static void allocate_block() {
 // From the swap-out to the read-back. An early failure leaves the host's
 // block untouched; a block that cannot come back is fatal.
 static void run_guest() {
-    if (!swap_out(swaprun_state.block_seg, swaprun_state.block_mcb.size)) return;
+    if (!swap_out_block()) return;
     if (!enter_guest_directory()) return;
     save_memory_mode();
     dos_free(swaprun_state.block_seg);
@@ -122,7 +122,7 @@ static void run_guest() {
     restore_memory_mode();
     allocate_block();
     show_standby(console_state.msg.returning);
-    swap_in(swaprun_state.block_seg, swaprun_state.block_mcb.size);
+    swap_in_block();
     delete_swap();
     // Allocate makes the launcher the owner; the host's exit must free it.
     far_copy_out((uint16_t)(swaprun_state.block_seg - 1), 1, &swaprun_state.block_mcb, sizeof(McbImage));

@@ -20,15 +20,25 @@ static void screen_step(uint16_t s) {
     service_state.query_reply = screen_call(0x3323, 0);
     if (service_state.query_reply != 6) return;
     uint8_t id = host::field8_in(service_state.screen_service, 3);
-    screen_call(0x0306, (id == 5 || id == 7 || id == 8) ? 7 : 2);
+    // CX in 16 bits, the second value over the first: g++ picks between
+    // two 32-bit constants
+    uint16_t cx = CONST16(2);
+    if (id == 5 || id == 7 || id == 8) cx = CONST16(7);
+    screen_call(0x0306, cx);
 }
 
 // False when the station code is refused: it would go into file names.
 static bool read_host(uint16_t s) {
-    uint16_t g = host::global_segment(s);
-    swaprun_state.system_drive = far_read16(g, host::kSystemDrive);
-    swaprun_state.return_drive = far_read16(g, host::kReturnDrive);
-    swaprun_state.station_id = far_read16(g, host::kStationId);
+    // FS at the host's global segment once for the three fields.
+    uint16_t system_drive, return_drive, station;
+    asm volatile("movw %w3, %%fs\n\tmovw %%fs:%c4, %%fs\n\tmovw %%fs:%c5, %0\n\t"
+                 "movw %%fs:%c6, %1\n\tmovw %%fs:%c7, %2"
+                 : "=r"(system_drive), "=r"(return_drive), "=r"(station)
+                 : "rm"(s), "i"(host::kGlobalSegment), "i"(host::kSystemDrive), "i"(host::kReturnDrive),
+                   "i"(host::kStationId));
+    swaprun_state.system_drive = system_drive;
+    swaprun_state.return_drive = return_drive;
+    swaprun_state.station_id = station;
     bool accepted = station_code_allowed(swaprun_state.station_id);
     if (accepted) stamp_swap_names();
     swaprun_state.block_seg = host::block_segment(s);

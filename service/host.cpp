@@ -34,15 +34,21 @@ static constexpr NameChars kNameChars;
 
 #ifdef HOST_BUILD
 static bool file_name_char(uint8_t c) { return c >= 0x80 || (kNameChars.bits[c >> 3] >> (c & 7) & 1); }
-#else
-// One BT picks the character's bit out of the table.
-static bool file_name_char(uint8_t c) {
-    bool in;
-    asm("btw %w1, %2" : "=@ccc"(in) : "r"((uint16_t)c), "m"(kNameChars.bits));
-    return c >= 0x80 || in;
-}
-#endif
 
 bool station_code_allowed(uint16_t station) {
     return station == 0 || (file_name_char((uint8_t)station) && file_name_char((uint8_t)(station >> 8)));
 }
+#else
+// One BT picks each character's bit out of the table (past it for 80h up,
+// where the compare decides); CF carries the answer from byte to byte.
+bool station_code_allowed(uint16_t station) {
+    if (!station) return true;
+    bool ok;
+    uint16_t bit;
+    asm("movzbw %b[s], %[t]\n\tbtw %[t], %[tab]\n\tjc 1f\n\tcmpb $0x80, %b[s]\n\tcmc\n\tjnc 2f\n"
+        "1:\tmovzbw %h[s], %[t]\n\tbtw %[t], %[tab]\n\tjc 2f\n\tcmpb $0x80, %h[s]\n\tcmc\n2:"
+        : "=@ccc"(ok), [t] "=&r"(bit)
+        : [s] "Q"(station), [tab] "m"(kNameChars.bits));
+    return ok;
+}
+#endif

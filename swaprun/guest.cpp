@@ -23,9 +23,9 @@ bool enter_guest_directory() {
     SwapMode mode = swap_mode();
     prompt_disk(DiskPrompt::Program, mode);
     // SingleDrive A:, TwoDrive B:, counting down from the last mode.
-    uint8_t drive = mode == SwapMode::HardDisk ? (uint8_t)(swaprun_state.system_drive - 'A')
-                                               : (uint8_t)((uint8_t)SwapMode::SingleDrive - (uint8_t)mode);
-    dos_select_disk(drive);
+    uint8_t letter = mode == SwapMode::HardDisk ? (uint8_t)swaprun_state.system_drive
+                                                : (uint8_t)('A' + (uint8_t)SwapMode::SingleDrive - (uint8_t)mode);
+    dos_select_disk(drive_number(letter));
     return dos_change_dir(swaprun_names.guest_dir);
 }
 

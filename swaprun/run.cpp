@@ -165,7 +165,7 @@ void run_swapped() {
     // Still the launcher's calls, under its own handlers.
     irq_disable();
     if (swap_mode() != SwapMode::HardDisk) {
-        dos_select_disk((uint8_t)(swaprun_state.return_drive - 'A'));
+        dos_select_disk(drive_number((uint8_t)swaprun_state.return_drive));
         dos_disk_reset();
     }
     dos_set_psp(swaprun_state.host_psp);

@@ -130,19 +130,25 @@ inline bool dos_allocate(uint16_t paras, uint16_t* seg) {
     if (!cf) *seg = ax;
     return !cf;
 }
-// 49h and 4Ah take the block in ES; ES is put back before C++ goes on.
+// 49h and 4Ah take the block in ES; ES is put back before C++ goes on,
+// from DS, which it always equals there: the segment may then be read from
+// memory, even the stack, where a push first would move it.
 inline bool dos_free(uint16_t seg) {
     bool cf;
     uint16_t ax;
-    asm volatile("pushw %%es\n\tmovw %w[s], %%es\n\t" AX_IS(0x4900) INT21 "\n\tpopw %%es"
-                 : "=@ccc"(cf), "=a"(ax), [s] "+b"(seg)::INT_CLOBBERS, "ecx", "edx");
+    asm volatile("movw %w[s], %%es\n\t" AX_IS(0x4900) INT21 "\n\tpushw %%ds\n\tpopw %%es"
+                 : "=@ccc"(cf), "=a"(ax)
+                 : [s] "rm"(seg)
+                 : INT_CLOBBERS, "ecx", "edx");
     return !cf;
 }
 inline bool dos_resize(uint16_t seg, uint16_t paras) {
     bool cf;
     uint16_t ax;
-    asm volatile("pushw %%es\n\tmovw %w[s], %%es\n\t" AX_IS(0x4A00) INT21 "\n\tpopw %%es"
-                 : "=@ccc"(cf), "+b"(paras), "=a"(ax), [s] "+d"(seg)::INT_CLOBBERS, "ecx");
+    asm volatile("movw %w[s], %%es\n\t" AX_IS(0x4A00) INT21 "\n\tpushw %%ds\n\tpopw %%es"
+                 : "=@ccc"(cf), "+b"(paras), "=a"(ax)
+                 : [s] "rm"(seg)
+                 : INT_CLOBBERS, "ecx", "edx");
     return !cf;
 }
 // 21h/58h: AX = 5800h get / 5801h set the allocation strategy, 5802h get /

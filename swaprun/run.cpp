@@ -27,6 +27,13 @@ static void screen_step(uint16_t s) {
     screen_call(0x0306, cx);
 }
 
+// The segment of a block's memory control block, the one below it. One
+// 16-bit DEC: g++ takes 32-bit arithmetic, up to five bytes.
+static uint16_t mcb_of(uint16_t seg) {
+    asm("decw %0" : "+r"(seg));
+    return seg;
+}
+
 // False when the station code is refused: it would go into file names.
 static bool read_host(uint16_t s) {
     // FS at the host's global segment once for the three fields.
@@ -42,7 +49,7 @@ static bool read_host(uint16_t s) {
     bool accepted = station_code_allowed(swaprun_state.station_id);
     if (accepted) stamp_swap_names();
     swaprun_state.block_seg = host::block_segment(s);
-    far_copy_in(&swaprun_state.block_mcb, (uint16_t)(swaprun_state.block_seg - 1), 1, sizeof(McbImage));
+    far_copy_in(&swaprun_state.block_mcb, mcb_of(swaprun_state.block_seg), 1, sizeof(McbImage));
     return accepted;
 }
 
@@ -104,7 +111,7 @@ static void allocate_block() {
     for (;;) {
         if (!dos_allocate(swaprun_state.block_mcb.size, &seg)) fatal_stop();
         if (seg >= swaprun_state.block_seg) break;
-        dos_resize(seg, (uint16_t)(swaprun_state.block_seg - 1 - seg));
+        dos_resize(seg, (uint16_t)(mcb_of(swaprun_state.block_seg) - seg));
         far_write16(seg, 0, held);
         held = seg;
     }
@@ -135,7 +142,7 @@ static void run_guest() {
     swap_in_block();
     delete_swap();
     // Allocate makes the launcher the owner; the host's exit must free it.
-    far_copy_out((uint16_t)(swaprun_state.block_seg - 1), 1, &swaprun_state.block_mcb, sizeof(McbImage));
+    far_copy_out(mcb_of(swaprun_state.block_seg), 1, &swaprun_state.block_mcb, sizeof(McbImage));
 }
 
 void run_swapped() {

@@ -163,10 +163,15 @@ inline uint8_t dos_memory_mode(uint16_t function, uint16_t bx) {
                  : INT_CLOBBERS, "ecx", "edx");
     return (uint8_t)ax;
 }
-// 21h/5801h and 5803h: the value in BX; a refusal changes nothing.
-inline void dos_set_memory_mode(uint16_t function, uint16_t bx) {
+// 21h/5801h and 5803h: a value dos_memory_mode gave back, into BX; none
+// (FFh) makes no call. A refusal changes nothing. The test on BL once
+// widened, a byte less than g++'s.
+inline void dos_set_memory_mode(uint16_t function, uint8_t was) {
     uint16_t ax;
-    asm volatile(AX_G INT21 : "=&a"(ax), "+b"(bx) : [ax] "g"(function) : INT_CLOBBERS, "ecx", "edx");
+    asm volatile("movzbw %[v], %%bx\n\tcmpb $0xFF, %%bl\n\tje 1f\n\t" AX_G INT21 "\n1:"
+                 : "=&a"(ax)
+                 : [ax] "g"(function), [v] "qm"(was)
+                 : INT_CLOBBERS, "ebx", "ecx", "edx");
 }
 [[noreturn]] inline void dos_terminate(uint8_t code) {
     asm volatile(AX_G "int $0x21" ::[ax] "g"((uint16_t)(0x4C00 | code)));

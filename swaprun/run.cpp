@@ -96,10 +96,7 @@ static void save_memory_mode() {
 }
 
 static void restore_memory_mode() {
-    for (uint8_t i = 2; i--;) {
-        uint8_t was = swaprun_state.memory_mode[i];
-        if (was != 0xFF) dos_set_memory_mode((uint16_t)(0x5801 + 2 * i), was);
-    }
+    for (uint8_t i = 2; i--;) dos_set_memory_mode((uint16_t)(0x5801 + 2 * i), swaprun_state.memory_mode[i]);
 }
 
 // First fit may offer a free block below the host's, such as its freed

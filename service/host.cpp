@@ -3,6 +3,7 @@
 #include "console/cpu.h"
 
 
+#ifdef HOST_BUILD
 bool check_caller(uint16_t s) {
     uint16_t x = far_read16(s, host::kCheckSegment);
     return far_read16(x, 0x0004) == s;
@@ -11,6 +12,27 @@ bool check_caller(uint16_t s) {
 uint8_t fetch_host_flags(uint16_t s) {
     return host::field8_at(host::global_segment(s), host::kSettings, host::kHostFlags);
 }
+#else
+// FS goes from S to the segment named there with one move from memory, and
+// the check compares in place: neither segment passes through a register.
+// HostFlags comes in AL, where the service check's tests are shortest.
+bool check_caller(uint16_t s) {
+    bool same;
+    asm volatile("movw %w1, %%fs\n\tmovw %%fs:%c2, %%fs\n\tcmpw %w1, %%fs:%c3"
+                 : "=@ccz"(same)
+                 : "r"(s), "i"(host::kCheckSegment), "i"(0x0004));
+    return same;
+}
+
+uint8_t fetch_host_flags(uint16_t s) {
+    uint8_t v;
+    uint16_t off;
+    asm volatile("movw %w2, %%fs\n\tmovw %%fs:%c3, %%fs\n\tlfsw %%fs:%c4, %1\n\tmovb %%fs:%c5(%1), %0"
+                 : "=a"(v), "=&b"(off)
+                 : "rm"(s), "i"(host::kGlobalSegment), "i"(host::kSettings), "i"(host::kHostFlags));
+    return v;
+}
+#endif
 
 uint16_t service_check_reply(uint8_t host_flags) {
     if (!(host_flags & 0x80)) return CONST16(0x3353);

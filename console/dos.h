@@ -155,12 +155,14 @@ inline bool dos_resize(uint16_t seg, uint16_t paras) {
 // 5803h set the UMB link state (DOS 5 and later), BX the value to set.
 // Gives AL (every value fits it; a link-state get leaves AH), or FFh where
 // DOS refused: no valid value.
+// BX is loaded inside, as AX is: a zero with XOR, 2 bytes, anything else
+// with a 16-bit move.
 inline uint8_t dos_memory_mode(uint16_t function, uint16_t bx) {
     uint16_t ax;
-    asm volatile(AX_G INT21 "\n\tjnc 1f\n\tmovb $0xFF, %%al\n1:"
-                 : "=&a"(ax), "+b"(bx)
-                 : [ax] "g"(function)
-                 : INT_CLOBBERS, "ecx", "edx");
+    asm volatile(".ifc %w[bx],$0\n\txorw %%bx, %%bx\n\t.else\n\tmovw %w[bx], %%bx\n\t.endif\n\t" AX_G INT21 "\n\tjnc 1f\n\tmovb $0xFF, %%al\n1:"
+                 : "=&a"(ax)
+                 : [ax] "g"(function), [bx] "g"(bx)
+                 : INT_CLOBBERS, "ebx", "ecx", "edx");
     return (uint8_t)ax;
 }
 // 21h/5801h and 5803h: a value dos_memory_mode gave back, into BX; none
@@ -177,9 +179,13 @@ inline void dos_set_memory_mode(uint16_t function, uint8_t was) {
     asm volatile(AX_G "int $0x21" ::[ax] "g"((uint16_t)(0x4C00 | code)));
     __builtin_unreachable();
 }
+// BX loaded inside, 16 bits: g++ may load all of EBX from memory.
 inline void dos_set_psp(uint16_t psp) {
     uint16_t ax;
-    asm volatile(AX_IS(0x5000) INT21 : "=a"(ax), "+b"(psp)::INT_CLOBBERS, "ecx", "edx");
+    asm volatile("movw %w[p], %%bx\n\t" AX_IS(0x5000) INT21
+                 : "=a"(ax)
+                 : [p] "g"(psp)
+                 : INT_CLOBBERS, "ebx", "ecx", "edx");
 }
 inline uint16_t dos_get_psp() {
     uint16_t bx, ax;

@@ -17,7 +17,10 @@ BOOT_EARLY void prepare_file_filter() { filter_vector.seg = code_segment(); }
 void install_file_filter() {
     if (!swaprun_state.station_id) return;
     irq_disable();
-    swaprun_state.prev_int21 =
-        __builtin_bit_cast(FarPointer, far_exchange32(0, 0x21 * 4, __builtin_bit_cast(uint32_t, filter_vector)));
+    // Taken and replaced in one XCHG; FS at the table from a pushed zero,
+    // a byte less than clearing a register for it.
+    uint32_t v = __builtin_bit_cast(uint32_t, filter_vector);
+    asm volatile("pushw $0\n\tpopw %%fs\n\txchgl %0, %%fs:0x84" : "+r"(v)::"memory");
+    swaprun_state.prev_int21 = __builtin_bit_cast(FarPointer, v);
     irq_enable();
 }

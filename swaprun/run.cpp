@@ -34,8 +34,7 @@ static uint16_t mcb_of(uint16_t seg) {
     return seg;
 }
 
-// False when the station code is refused: it would go into file names.
-static bool read_host(uint16_t s) {
+static void read_host(uint16_t s) {
     // FS at the host's global segment once for the three fields.
     uint16_t system_drive, return_drive, station;
     asm volatile("movw %w3, %%fs\n\tmovw %%fs:%c4, %%fs\n\tmovw %%fs:%c5, %0\n\t"
@@ -46,11 +45,8 @@ static bool read_host(uint16_t s) {
     swaprun_state.system_drive = system_drive;
     swaprun_state.return_drive = return_drive;
     swaprun_state.station_id = station;
-    bool accepted = station_code_allowed(swaprun_state.station_id);
-    if (accepted) stamp_swap_names();
     swaprun_state.block_seg = host::block_segment(s);
     far_copy_in(&swaprun_state.block_mcb, mcb_of(swaprun_state.block_seg), 1, sizeof(McbImage));
-    return accepted;
 }
 
 // cmake/dos.ld keeps this much at host_vectors, over the start-up code.
@@ -145,7 +141,7 @@ static void run_guest() {
 void run_swapped() {
     uint16_t s = service_state.caller_stack.seg;
     screen_step(s);
-    bool accepted = read_host(s);
+    read_host(s);
 
     irq_disable();
     vectors_save(host_vectors);
@@ -159,9 +155,12 @@ void run_swapped() {
     dos_set_psp(launcher_state.own_psp);
     irq_enable();
 
-    if (!accepted) {
+    // A refused station code would go into file names. Checked only here,
+    // where the answer needs keeping across no call.
+    if (!station_code_allowed(swaprun_state.station_id)) {
         report_and_wait(console_state.msg.error_running);
     } else {
+        stamp_swap_names();
         show_standby(console_state.msg.running);
         run_guest();
     }

@@ -16,16 +16,18 @@ exec_common:
     sti
     movw $0x4b00, %ax
     int $0x21
-    setc %cs:console_state+CN_EXEC_FAILED
+    /* the carry waits until DS is back: nothing below changes it */
     cli
     movw %cs:console_state+CN_EXEC_SLOT, %bx
     movw %cs:(%bx), %ss
     movw %cs:2(%bx), %sp
     sti
     movzwl %sp, %esp
-    movw %cs, %ax
-    movw %ax, %ds
-    movw %ax, %es
+    pushw %cs
+    popw %ds
+    pushw %cs
+    popw %es
+    setc console_state+CN_EXEC_FAILED
     cld
     retw
 
@@ -35,19 +37,14 @@ exec_common:
    below it (the utility's). */
     .globl exec_child
 exec_child:
-    pushl %ebx
-    pushl %esi
-    pushl %edi
-    pushl %ebp
+    /* all of them: shorter than the four it must keep */
+    pushal
     pushw console_state+CN_EXEC_SLOT
     movw %dx, %bx
     movw %ax, %dx
     movw %cx, %di
     callw exec_common
     popw console_state+CN_EXEC_SLOT
-    popl %ebp
-    popl %edi
-    popl %esi
-    popl %ebx
+    popal
     movb console_state+CN_EXEC_FAILED, %al
     retl

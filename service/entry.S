@@ -36,8 +36,8 @@ service_entry:
     popw %es
     cld
     calll service_call
-    /* its AX for the caller, into the saved EAX's low half */
-    movw %ax, 8+28(%esp)
+    /* its AX for the caller, into the saved EAX's low half: SS = DS here */
+    movw %ax, PRIVATE_STACK_TOP-4
 
     /* Everything back, then the caller's stack. */
     popw %gs
@@ -70,25 +70,24 @@ service_entry:
    EAX, ECX and EDX; interrupts stay as they were. Called near. */
     .globl screen_thunk
 screen_thunk:
-    pushl %ebx
-    pushl %esi
-    pushl %edi
-    pushl %ebp
+    /* all of them: shorter than the four it must keep */
     pushfw
+    pushal
     movl %esp, service_state+SV_THUNK_ESP
     cli
     lssw service_state+SV_CALLER_SP, %sp
     lcallw *%cs:service_state+SV_SCREEN_SERVICE
     cli
-    movw %cs, %bx
-    movw %bx, %ss
+    pushw %cs
+    popw %ss
     movl %cs:service_state+SV_THUNK_ESP, %esp
-    movw %bx, %ds
-    movw %bx, %es
+    pushw %cs
+    popw %ds
+    pushw %cs
+    popw %es
+    /* the reply, into the saved EAX */
+    movw %ax, 28(%esp)
+    popal
     cld
     popfw
-    popl %ebp
-    popl %edi
-    popl %esi
-    popl %ebx
     retw

@@ -47,23 +47,25 @@ service_entry:
     popal
     cli
     lssw R(SV_CALLER_SP), %sp
-    cmpb $0, R(SV_REDRAW)
-    je 2f
     /* After a run: let the host redraw, on its own stack, AX and CX kept.
        A switched screen (reply 6) is switched back, any other reply given
-       back to the host's redraw. */
-    sti
+       back to the host's redraw. AX is saved first, as one load takes the
+       reply into AL and the redraw flag into AH. */
     pushw %ax
     pushw %cx
-    movb R(SV_QUERY_REPLY), %cl
-    movw $0x000C, %ax
-    cmpb $6, %cl
-    jne 3f
+    movw R(SV_QUERY_REPLY), %ax
+    testb %ah, %ah
+    jz 2f
+    sti
+    movb %al, %cl
+    cmpb $6, %al
     movw $0x0306, %ax
+    je 3f
+    movw $0x000C, %ax
 3:  lcallw *R(SV_SCREEN_SERVICE)
-    popw %cx
+2:  popw %cx
     popw %ax
-2:  iretw
+    iretw
 
 /* The host's ScreenService with AX and CX (swaprun/run.h), called far on
    the caller's stack from the private stack; AL its reply. Keeps all but

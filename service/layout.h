@@ -9,8 +9,8 @@
 #define SV_CALLER_SS      6
 #define SV_SCREEN_SERVICE 8   /* FarPointer to the host's ScreenService */
 #define SV_THUNK_ESP      12  /* the private stack while ScreenService runs */
-#define SV_REDRAW         16  /* byte */
-#define SV_QUERY_REPLY    17  /* byte */
+#define SV_QUERY_REPLY    16  /* byte, then SV_REDRAW: one load takes both */
+#define SV_REDRAW         17  /* byte */
 #define SV_BUSY           18  /* byte */
 
 /* Below the launcher's return and the pending EXEC frame of the utility. */

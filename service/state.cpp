@@ -8,8 +8,8 @@ AT(caller_stack.off, SV_CALLER_SP);
 AT(caller_stack.seg, SV_CALLER_SS);
 AT(screen_service, SV_SCREEN_SERVICE);
 AT(thunk_esp, SV_THUNK_ESP);
-AT(redraw, SV_REDRAW);
 AT(query_reply, SV_QUERY_REPLY);
+AT(redraw, SV_REDRAW);
 AT(busy, SV_BUSY);
 #undef AT
 

@@ -14,8 +14,8 @@ struct ServiceState {
     FarPointer caller_stack;  // SP, SS
     FarPointer screen_service;
     uint32_t thunk_esp;
-    uint8_t redraw;       // 1 once a run has come back: the redraw call is due
     uint8_t query_reply;  // the run's screen query, which picks the redraw
+    uint8_t redraw;       // 1 once a run has come back: the redraw call is due
     uint8_t busy;
     // HostFlags, fetched at each service check and run request.
     uint8_t host_flags;

@@ -42,17 +42,20 @@ critical_handler:
     popw %bp
     je 1f
     ljmp *%cs:launcher_state+0x24*4
-1:  pushw %ax
+    /* The word kept under the call is the flags of the Fail test, not AX:
+       popped, they answer it with no register to spare. The compare again
+       gives the handler the flags it was called with before. */
+1:  testb $0x08, %ah
+    pushfw
+    cmpw %ax, %ax
     pushfw
     lcallw *%cs:launcher_state+0x24*4
-    pushw %bp
-    movw %sp, %bp
     cmpb $2, %al
-    jne 9f
+    jne 8f
     movb $3, %al
-    testb $0x08, 3(%bp)
+    popfw
     jnz 9f
     movb $1, %al
-9:  popw %bp
-    addw $2, %sp
     iretw
+8:  popfw
+9:  iretw

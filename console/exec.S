@@ -40,8 +40,9 @@ exec_child:
     /* all of them: shorter than the four it must keep */
     pushal
     pushw console_state+CN_EXEC_SLOT
-    movw %dx, %bx
-    movw %ax, %dx
+    /* AX, DX, CX to DX, BX, DI: AX is free until exec_common sets it */
+    xchgw %ax, %dx
+    xchgw %ax, %bx
     movw %cx, %di
     callw exec_common
     popw console_state+CN_EXEC_SLOT

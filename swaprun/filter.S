@@ -29,7 +29,8 @@ pass:
     pushw %ds
     pushw %es
     pushw %fs
-    movw %dx, %ax
+    /* the name's offset into AX; the xchg is the shorter move */
+    xchgw %dx, %ax
     movw %ds, %dx
     pushw %cs
     popw %ds

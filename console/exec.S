@@ -6,7 +6,7 @@
     .text
 
 /* DX = program path, BX = ExecParams, DI = the SS:SP slot; DS = ES = CS.
-   Called near (callw). Sets console_state.exec_failed from the carry. */
+   Called near (callw). The carry comes back as DOS left it. */
     .globl exec_common
 exec_common:
     cli
@@ -16,7 +16,7 @@ exec_common:
     sti
     movw $0x4b00, %ax
     int $0x21
-    /* the carry waits until DS is back: nothing below changes it */
+    /* nothing from here on changes the carry */
     cli
     movw %cs:console_state+CN_EXEC_SLOT, %bx
     movw %cs:(%bx), %ss
@@ -27,7 +27,6 @@ exec_common:
     popw %ds
     pushw %cs
     popw %es
-    setc console_state+CN_EXEC_FAILED
     cld
     retw
 
@@ -47,5 +46,5 @@ exec_child:
     callw exec_common
     popw console_state+CN_EXEC_SLOT
     popal
-    movb console_state+CN_EXEC_FAILED, %al
+    setc %al
     retl

@@ -4,6 +4,5 @@
 #define CONSOLE_LAYOUT_H
 
 #define CN_EXEC_SLOT   0  /* offset of the SS:SP pair the pending EXEC reloads */
-#define CN_EXEC_FAILED 2  /* byte */
 
 #endif

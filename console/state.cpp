@@ -3,7 +3,6 @@
 #include <stddef.h>
 
 static_assert(offsetof(ConsoleState, exec_slot) == CN_EXEC_SLOT);
-static_assert(offsetof(ConsoleState, exec_failed) == CN_EXEC_FAILED);
 
 constinit ConsoleState console_state = {
     .msg = {MESSAGE_TABLE(MESSAGE_INIT)},

@@ -1,4 +1,4 @@
-// What the platform layer keeps: the EXEC's pending slot and result, the
+// What the platform layer keeps: the EXEC's pending slot, the
 // one open file, the message texts.
 #pragma once
 #include <stdint.h>
@@ -8,8 +8,7 @@
 
 struct ConsoleState {
     uint16_t exec_slot;
-    uint8_t exec_failed;
-    Messages msg;  // bytes only: in the gap behind exec_failed
+    Messages msg;  // bytes only
     uint16_t current_handle;  // 0: no file open
 };
 

@@ -17,7 +17,7 @@ start_utility:
     movb $0, service_state+SV_BUSY
     callw exec_common
     /* 0 when it was started, whatever it returned */
-    movb console_state+CN_EXEC_FAILED, %al
+    setc %al
 /* AL the return code. */
 the_end:
     pushw %ax

@@ -2,6 +2,7 @@
    SS:SP goes into a slot the caller names and everything else is reloaded
    through CS afterwards. */
 #include "console/layout.h"
+#include "launcher/layout.h"
     .code16
     .text
 
@@ -32,19 +33,19 @@ exec_common:
 
 /* bool exec_child(const char* path, ExecParams* params, uint16_t* slot):
    true when the program did not start; SS:SP wait in *slot. Keeps what the
-   C++ caller keeps across calls, and the slot of the EXEC still pending
-   below it (the utility's). */
+   C++ caller keeps across calls. The only EXEC that can be pending below
+   it is the utility's: its slot is named again afterwards, which is
+   shorter than keeping the one named before. */
     .globl exec_child
 exec_child:
     /* all of them: shorter than the four it must keep */
     pushal
-    pushw console_state+CN_EXEC_SLOT
     /* AX, DX, CX to DX, BX, DI: AX is free until exec_common sets it */
     xchgw %ax, %dx
     xchgw %ax, %bx
     movw %cx, %di
     callw exec_common
-    popw console_state+CN_EXEC_SLOT
+    movw $launcher_state+LN_LAUNCHER_SS, console_state+CN_EXEC_SLOT
     popal
     setc %al
     retl

@@ -2,7 +2,6 @@
    SS:SP = image:03F2h. The utility is started from here, with nothing on the
    stack but the return from exec_common (saved SP 03F0h), so the run
    sequence's private stack below 03E8h never meets a live frame. */
-#include "console/layout.h"
 #include "launcher/layout.h"
 #include "service/layout.h"
     .code16

@@ -10,12 +10,9 @@
 dos_entry:
     jmp boot_entry
 
-/* DX the candidate, BX the ExecParams, DI the launcher's stack slot. */
-start_utility:
-    /* From here a run may write the host snapshot over start-up code. */
-    movb $0, service_state+SV_BUSY
-    callw exec_common
-    /* 0 when it was started, whatever it returned */
+/* Where the utility's EXEC comes back: AL 0 when it was started,
+   whatever it returned. */
+utility_returned:
     setc %al
 /* AL the return code. */
 the_end:
@@ -41,4 +38,11 @@ boot_entry:
     movw $boot, %dx
     movw $launcher_state+LN_EXEC_PARAMS, %bx
     movw $launcher_state+LN_LAUNCHER_SS, %di
-    jmp start_utility
+    /* The call made by hand, so that only its return lies with the
+       resident code. From the busy flag's clear on a run may write the
+       host snapshot over this code: masked until exec_common has left it
+       (it masks there anyway). */
+    pushw $utility_returned
+    cli
+    movb $0, service_state+SV_BUSY
+    jmp exec_common

@@ -17,7 +17,8 @@ service_entry:
     /* A caller that chains with interrupts enabled must not get two
        requests past the busy test. */
 1:  cli
-    testb $1, R(SV_BUSY)
+    /* AH is 33h for both: its bit 0 tests the flag (0 or 1) */
+    testb %ah, R(SV_BUSY)
     jnz .Lpass
     /* The caller's stack kept, its registers onto the private stack. */
     movw %ss, R(SV_CALLER_SS)
@@ -58,8 +59,9 @@ service_entry:
     jz 2f
     sti
     movb %al, %cl
+    /* 0306h: AL is 6 already */
+    movb $3, %ah
     cmpb $6, %al
-    movw $0x0306, %ax
     je 3f
     movw $0x000C, %ax
 3:  lcallw *R(SV_SCREEN_SERVICE)
@@ -80,16 +82,18 @@ screen_thunk:
     lssw service_state+SV_CALLER_SP, %sp
     lcallw *%cs:service_state+SV_SCREEN_SERVICE
     cli
-    pushw %cs
-    popw %ss
-    movl %cs:service_state+SV_THUNK_ESP, %esp
+    /* DS first, on the host's stack: the load of ESP needs no override */
     pushw %cs
     popw %ds
     pushw %cs
+    popw %ss
+    movl service_state+SV_THUNK_ESP, %esp
+    pushw %cs
     popw %es
-    /* the reply, into the saved EAX */
-    movw %ax, 28(%esp)
+    /* the reply kept over the restore in FS, which C++ never trusts */
+    movw %ax, %fs
     popal
+    movw %fs, %ax
     cld
     popfw
     retw

@@ -24,12 +24,7 @@ exec_common:
     movw %cs:2(%bx), %sp
     sti
     movzwl %sp, %esp
-    pushw %cs
-    popw %ds
-    pushw %cs
-    popw %es
-    cld
-    retw
+    jmp cpp_segments
 
 /* bool exec_child(const char* path, ExecParams* params, uint16_t* slot):
    true when the program did not start; SS:SP wait in *slot. Keeps what the

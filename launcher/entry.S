@@ -10,16 +10,15 @@
 dos_entry:
     jmp boot_entry
 
-/* Where the utility's EXEC comes back: AL 0 when it was started,
-   whatever it returned. */
+/* Where the utility's EXEC comes back: the return code 0 when it was
+   started, whatever it returned. */
 utility_returned:
-    setc %al
-/* AL the return code. */
+    setc %bl
+    movb $0x4c, %bh
+/* BX = 4Cxxh with the return code; C++ keeps BX. */
 the_end:
-    pushw %ax
     calll remove_service
-    popw %ax
-    movb $0x4c, %ah
+    xchgw %ax, %bx
     int $0x21
 
 /* What runs once lies with the start-up code (console/sections.h). */
@@ -34,7 +33,11 @@ boot_entry:
     calll launcher_start
     /* the return code: 1 when the utility is not started */
     xorb $1, %al
-    jnz the_end
+    jz 1f
+    movb $0x4c, %ah
+    xchgw %ax, %bx
+    jmp the_end
+1:
     movw $boot, %dx
     movw $launcher_state+LN_EXEC_PARAMS, %bx
     movw $launcher_state+LN_LAUNCHER_SS, %di

@@ -31,11 +31,7 @@ service_entry:
     pushw %es
     pushw %fs
     pushw %gs
-    pushw %cs
-    popw %ds
-    pushw %cs
-    popw %es
-    cld
+    callw cpp_segments
     calll service_call
     /* its AX for the caller, into the saved EAX's low half: SS = DS here */
     movw %ax, PRIVATE_STACK_TOP-4
@@ -94,6 +90,6 @@ screen_thunk:
     movw %ax, %fs
     popal
     movw %fs, %ax
-    cld
+    /* DF comes back clear with the flags C++ called with */
     popfw
     retw

@@ -23,9 +23,8 @@ break_handler:
     cmpw %ax, 10(%bp)
     popw %ax
     popw %bp
-    je 1f
+    je 9f
     ljmp *%cs:launcher_state+0x23*4
-1:  iretw
 
 /* Entry: AH what DOS allows, SP+26 the interrupted call's CS. Anyone
    else's error goes to the handler the launcher started with, the stack
@@ -58,4 +57,5 @@ critical_handler:
     movb $1, %al
     iretw
 8:  popfw
+    /* break_handler's too */
 9:  iretw

@@ -32,11 +32,7 @@ pass:
     /* the name's offset into AX; the xchg is the shorter move */
     xchgw %dx, %ax
     movw %ds, %dx
-    pushw %cs
-    popw %ds
-    pushw %cs
-    popw %es
-    cld
+    callw cpp_segments
     calll rename_for_station
     popw %fs
     popw %es
@@ -49,3 +45,15 @@ pass:
 2:  popfw
     lssl R(SR_FILTER_ESP), %esp
     jmp pass
+
+/* DS = ES = CS and DF clear, as C++ runs: the filter's, the run request's
+   and the EXEC wrapper's share of it (every program with one of those has
+   this file). Called near. */
+    .globl cpp_segments
+cpp_segments:
+    pushw %cs
+    popw %ds
+    pushw %cs
+    popw %es
+    cld
+    retw

@@ -67,7 +67,8 @@ service_entry:
 
 /* The host's ScreenService with AX and CX (swaprun/run.h), called far on
    the caller's stack from the private stack; AL its reply. Keeps all but
-   EAX, ECX and EDX; interrupts stay as they were. Called near. */
+   AX and FS (C++ declares EAX, ECX and EDX changed and never trusts FS);
+   interrupts stay as they were. Called near. */
     .globl screen_thunk
 screen_thunk:
     /* all of them: shorter than the four it must keep */

@@ -540,24 +540,32 @@ struct ReplacedCase {
 
 class ReplacedFloppy : public ::testing::TestWithParam<ReplacedCase> {};
 
-TEST_P(ReplacedFloppy, IsAskedForAgainAndTheRightDiskReadsBack) {
-    const ReplacedCase& c = GetParam();
-    const std::string f = std::string("A:\\") + c.file, at = std::to_string(c.change_at);
+// A wrong image of part `file` lies under its name at the read-back: the
+// helper takes it out (to WRONG.VKT) and puts the right one back at the
+// prompt that comes with key number `change_at`.
+void expect_wrong_image_taken_out(const char* flags, const char* file, int keys_pressed, int change_at,
+                                  const std::string& wrong, const std::string& screen) {
+    const std::string f = std::string("A:\\") + file, at = std::to_string(change_at);
     Swap s;
-    std::string other = pattern(c.from, c.bytes);
-    other[c.bytes / 2] ^= 1;
-    s.write("A:\\OTHER.VKT", other);
+    s.write("A:\\OTHER.VKT", wrong);
     std::string keys = "KEYS";
-    for (int i = 0; i < c.keys; ++i) keys += " 1C0D";
+    for (int i = 0; i < keys_pressed; ++i) keys += " 1C0D";
     s.helper(keys + "\r\nACTION " + at + " RENAME " + f + " A:\\WRONG.VKT\r\nACTION " + at +
              " RENAME A:\\KEEP.VKT " + f + "\r\n");
-    s.drive(std::string("F=") + c.flags + " P=6000 R=" + f + ",A:\\KEEP.VKT R=A:\\OTHER.VKT," + f);
+    s.drive(std::string("F=") + flags + " P=6000 R=" + f + ",A:\\KEEP.VKT R=A:\\OTHER.VKT," + f);
     s.dump();
     s.run();
-    EXPECT_EQ(s.messages(), c.screen);
+    EXPECT_EQ(s.messages(), screen);
     EXPECT_EQ(s.get("IN"), "DONE");
     EXPECT_EQ(s.get("BYTES"), "EQUAL");
-    EXPECT_TRUE(s.read("A:\\WRONG.VKT") == other) << "the other image was taken out at the prompt";
+    EXPECT_TRUE(s.read("A:\\WRONG.VKT") == wrong) << "the wrong image was taken out at the prompt";
+}
+
+TEST_P(ReplacedFloppy, IsAskedForAgainAndTheRightDiskReadsBack) {
+    const ReplacedCase& c = GetParam();
+    std::string other = pattern(c.from, c.bytes);
+    other[c.bytes / 2] ^= 1;
+    expect_wrong_image_taken_out(c.flags, c.file, c.keys, c.change_at, other, c.screen);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -795,21 +803,8 @@ class ExchangedFloppy : public ::testing::TestWithParam<ExchangedCase> {};
 
 TEST_P(ExchangedFloppy, IsAskedForAgainAndTheRightDiskReadsBack) {
     const ExchangedCase& c = GetParam();
-    const std::string f = std::string("A:\\") + c.file, at = std::to_string(c.change_at);
-    Swap s;
-    std::string stale = exchanged(c.from, c.bytes, c.a, c.b);
-    s.write("A:\\STALE.VKT", stale);
-    std::string keys = "KEYS";
-    for (int i = 0; i < c.keys; ++i) keys += " 1C0D";
-    s.helper(keys + "\r\nACTION " + at + " RENAME " + f + " A:\\WRONG.VKT\r\nACTION " + at +
-             " RENAME A:\\KEEP.VKT " + f + "\r\n");
-    s.drive(std::string("F=") + c.flags + " P=6000 R=" + f + ",A:\\KEEP.VKT R=A:\\STALE.VKT," + f);
-    s.dump();
-    s.run();
-    EXPECT_EQ(s.messages(), c.screen);
-    EXPECT_EQ(s.get("IN"), "DONE");
-    EXPECT_EQ(s.get("BYTES"), "EQUAL");
-    EXPECT_TRUE(s.read("A:\\WRONG.VKT") == stale) << "the stale image was taken out at the prompt";
+    expect_wrong_image_taken_out(c.flags, c.file, c.keys, c.change_at, exchanged(c.from, c.bytes, c.a, c.b),
+                                 c.screen);
 }
 
 INSTANTIATE_TEST_SUITE_P(

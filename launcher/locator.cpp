@@ -1,7 +1,7 @@
 #include "launcher/locator.h"
 
 #include "console/far.h"
-#include "launcher/pattern.h"
+#include "console/pattern.h"
 #include "launcher/state.h"
 
 static constexpr uint16_t kCandidateSize = sizeof(boot.candidate);

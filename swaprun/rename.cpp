@@ -1,7 +1,7 @@
 #include "swaprun/rename.h"
 
 #include "console/far.h"
-#include "launcher/pattern.h"
+#include "console/pattern.h"
 #include "swaprun/state.h"
 
 // The station code into seg:at+d. In the DOS build the offset stays in DI,

@@ -2,7 +2,6 @@
    SS:SP goes into a slot the caller names and everything else is reloaded
    through CS afterwards. */
 #include "console/layout.h"
-#include "launcher/layout.h"
     .code16
     .text
 
@@ -26,7 +25,7 @@ exec_common:
     movzwl %sp, %esp
     jmp cpp_segments
 
-/* bool exec_child(const char* path, ExecParams* params, uint16_t* slot):
+/* bool exec_child(const char* path, ExecParams* params, ExecSlot* slot):
    true when the program did not start; SS:SP wait in *slot. Keeps what the
    C++ caller keeps across calls. The only EXEC that can be pending below
    it is the utility's: its slot is named again afterwards, which is
@@ -40,7 +39,7 @@ exec_child:
     xchgw %ax, %bx
     movw %cx, %di
     callw exec_common
-    movw $launcher_state+LN_LAUNCHER_SS, console_state+CN_EXEC_SLOT
+    movw $console_state+CN_UTILITY_SLOT, console_state+CN_EXEC_SLOT
     popal
     setc %al
     retl

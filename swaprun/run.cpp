@@ -5,9 +5,9 @@
 
 #include "console/cpu.h"
 #include "console/dos.h"
+#include "console/sections.h"
 #include "console/screen.h"
 #include "console/state.h"
-#include "launcher/state.h"
 #include "service/host.h"
 #include "service/state.h"
 #include "swaprun/filter.h"
@@ -79,7 +79,7 @@ BOOT_EARLY void prepare_run_handlers() {
         "movw %[at], %%di\n\tmovw %[h], %%si\n\tmovsw\n\tmovsw\n\tmovsw\n\tmovsw\n\t"
         "popw %%es\n\tpopw %%di\n\tpopw %%si"
         :
-        : [v] "i"(&launcher_state.startup_vectors), [n] "i"(sizeof(VectorSnapshot)), [at] "i"(0x23 * 4),
+        : [v] "i"(&console_state.startup_vectors), [n] "i"(sizeof(VectorSnapshot)), [at] "i"(0x23 * 4),
           [h] "i"(run_handlers)
         : "memory", "ecx");
 }
@@ -155,14 +155,14 @@ void run_swapped() {
     load_startup_vectors();
     swaprun_state.host_psp = dos_psp_read();
     swaprun_state.host_dos_stack = far_read32(swaprun_state.host_psp, 0x2E);
-    swaprun_state.launcher_dos_stack = far_read32(launcher_state.own_psp, 0x2E);
+    swaprun_state.launcher_dos_stack = far_read32(console_state.own_psp, 0x2E);
     // The run's handlers take a break or critical error for the
     // launcher's while its PSP is current, so the switch is made where DOS
     // keeps the PSP, with no DOS call before it, and the wind-up's Set PSP
     // is its last call. The guest's EXEC moves the DTA; read only now, as
     // every INT 21h call writes its caller's stack into the current
     // PSP:2Eh.
-    dos_psp_write(launcher_state.own_psp);
+    dos_psp_write(console_state.own_psp);
     dos_get_dta(swaprun_state.host_dta);
     irq_enable();
 
@@ -185,7 +185,7 @@ void run_swapped() {
     }
     dos_set_dta_from(swaprun_state.host_dta);
     dos_set_psp(swaprun_state.host_psp);
-    far_write32(launcher_state.own_psp, 0x2E, swaprun_state.launcher_dos_stack);
+    far_write32(console_state.own_psp, 0x2E, swaprun_state.launcher_dos_stack);
     far_write32(swaprun_state.host_psp, 0x2E, swaprun_state.host_dos_stack);
     vectors_load(host_vectors);
 }

@@ -7,6 +7,7 @@
 //   GS_STATION  two characters: the file filter goes in before the start
 //   GS_LOG      report file (default C:\GSTART.LOG)
 #include "console/cpu.h"
+#include "console/state.h"
 #include "launcher/state.h"
 #include "service/state.h"
 #include "swaprun/state.h"
@@ -19,7 +20,7 @@
 static char buf[80];
 
 extern "C" uint8_t tb_main(uint16_t psp) {
-    launcher_state.own_psp = psp;
+    console_state.own_psp = psp;
     if (tb_getenv("GS_FLAGS", buf, sizeof buf)) service_state.host_flags = (uint8_t)tb_parse_hex(buf);
     swaprun_state.system_drive = tb_getenv("GS_DRIVE", buf, sizeof buf) ? (uint8_t)buf[0] : 'C';
     if (tb_getenv("GS_STATION", buf, sizeof buf) && buf[0] && buf[1])
@@ -27,10 +28,10 @@ extern "C" uint8_t tb_main(uint16_t psp) {
 
     // As the launcher leaves them for the utility.
     copy_command_tail(psp, boot.tail);
-    launcher_state.exec.environment = far_read16(psp, 0x2C);
-    launcher_state.exec.tail = FarPointer{NEAR(&boot.tail), code_segment()};
-    launcher_state.exec.fcb1 = FarPointer{0x5C, psp};
-    launcher_state.exec.fcb2 = FarPointer{0x6C, psp};
+    console_state.exec.environment = far_read16(psp, 0x2C);
+    console_state.exec.tail = FarPointer{NEAR(&boot.tail), code_segment()};
+    console_state.exec.fcb1 = FarPointer{0x5C, psp};
+    console_state.exec.fcb2 = FarPointer{0x6C, psp};
 
     bool entered = enter_guest_directory();
     uint8_t drive = dos_current_disk();

@@ -23,7 +23,18 @@ exec_common:
     movw %cs:2(%bx), %sp
     sti
     movzwl %sp, %esp
-    jmp cpp_segments
+    /* on into cpp_segments, whose return is the EXEC's */
+
+/* DS = ES = CS and DF clear, as C++ runs: the EXEC's tail, and called
+   near by the asm entries before they call C++. */
+    .globl cpp_segments
+cpp_segments:
+    pushw %cs
+    popw %ds
+    pushw %cs
+    popw %es
+    cld
+    retw
 
 /* bool exec_child(const char* path, ExecParams* params, ExecSlot* slot):
    true when the program did not start; SS:SP wait in *slot. Keeps what the

@@ -45,15 +45,3 @@ pass:
 2:  popfw
     lssl R(SR_FILTER_ESP), %esp
     jmp pass
-
-/* DS = ES = CS and DF clear, as C++ runs: the filter's, the run request's
-   and the EXEC wrapper's share of it (every program with one of those has
-   this file). Called near. */
-    .globl cpp_segments
-cpp_segments:
-    pushw %cs
-    popw %ds
-    pushw %cs
-    popw %es
-    cld
-    retw

@@ -44,8 +44,7 @@ static_assert(offsetof(Messages, label_swap2) - offsetof(Messages, label_swap1) 
 // ticks after the prompt was shown.
 constexpr uint8_t kDiskChangeTicks = 37;
 
-SCREEN void prompt_disk(DiskPrompt which, SwapMode mode) {
-    if (!prompt_applies(which, mode)) return;
+SCREEN void prompt_disk(DiskPrompt which) {
     uint16_t shown = bios_tick_low();
     // The label's address waits on the stack over the prefix's display:
     // cheaper than a register g++ would save.

@@ -5,17 +5,11 @@
 
 #include "console/state.h"
 
-// Where the swap goes, which decides the disks to ask for.
-enum class SwapMode : uint8_t { HardDisk, TwoDrive, SingleDrive };
-
 enum class DiskPrompt : uint8_t { FirstSwap, SecondSwap, Program };
-
-// Whether a prompt is shown in a swap mode (pure; tested on the host).
-bool prompt_applies(DiskPrompt which, SwapMode mode);
 
 uint8_t wait_key();
 void wait_enter();
-void prompt_disk(DiskPrompt which, SwapMode mode);
+void prompt_disk(DiskPrompt which);
 [[noreturn]] void fatal_stop();
 
 #ifndef HOST_BUILD

@@ -3,12 +3,13 @@
 #include "console/dos.h"
 #include "console/screen.h"
 #include "console/state.h"
-#include "service/state.h"
+#include "host/state.h"
+#include "swaprun/plan.h"
 #include "swaprun/state.h"
 
 bool enter_guest_directory() {
     SwapMode mode = swap_mode();
-    prompt_disk(DiskPrompt::Program, mode);
+    ask_for_disk(DiskPrompt::Program, mode);
     // SingleDrive A:, TwoDrive B:, counting down from the last mode.
     uint8_t letter = mode == SwapMode::HardDisk ? (uint8_t)swaprun_state.system_drive
                                                 : (uint8_t)('A' + (uint8_t)SwapMode::SingleDrive - (uint8_t)mode);

@@ -8,18 +8,19 @@
 #include "console/sections.h"
 #include "console/screen.h"
 #include "console/state.h"
-#include "service/host.h"
-#include "service/state.h"
+#include "host/host.h"
+#include "host/screen.h"
+#include "host/state.h"
 #include "swaprun/filter.h"
 #include "swaprun/guest.h"
 #include "swaprun/state.h"
 #include "swaprun/swap.h"
 
 static void screen_step(uint16_t s) {
-    service_state.screen_service = host::screen_service(s);
-    service_state.query_reply = screen_call(0x3323, 0);
-    if (service_state.query_reply != 6) return;
-    uint8_t id = host::field8_in(service_state.screen_service, 3);
+    host_state.screen_service = host::screen_service(s);
+    host_state.query_reply = screen_call(0x3323, 0);
+    if (host_state.query_reply != 6) return;
+    uint8_t id = host::field8_in(host_state.screen_service, 3);
     // CX in 16 bits, the second value over the first: g++ picks between
     // two 32-bit constants
     uint16_t cx = CONST16(2);
@@ -146,7 +147,7 @@ static void run_guest() {
 }
 
 void run_swapped() {
-    uint16_t s = service_state.caller_stack.seg;
+    uint16_t s = host_state.caller_stack.seg;
     screen_step(s);
     read_host(s);
 

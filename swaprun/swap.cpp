@@ -5,7 +5,7 @@
 #include "console/dos.h"
 #include "console/file.h"
 #include "console/screen.h"
-#include "service/state.h"
+#include "host/state.h"
 #include "swaprun/checksum.h"
 #include "swaprun/plan.h"
 #include "swaprun/state.h"
@@ -88,7 +88,7 @@ static bool move_part(unsigned part) {
     bool ask = writing() || pass.mode == SwapMode::SingleDrive;
     uint16_t start = pass.position;
     for (;;) {
-        if (ask) prompt_disk((DiskPrompt)part, pass.mode);
+        if (ask) ask_for_disk((DiskPrompt)part, pass.mode);
         if (writing()) return move_file(check, part);
         if (move_file(read_check, part) &&
             ((read_check->sum1 ^ check->sum1) | (read_check->sum2 ^ check->sum2)) == 0)

@@ -9,7 +9,7 @@
 #include "console/cpu.h"
 #include "console/state.h"
 #include "launcher/state.h"
-#include "service/state.h"
+#include "host/state.h"
 #include "swaprun/state.h"
 #include "launcher/startup.h"
 #include "swaprun/filter.h"
@@ -21,7 +21,7 @@ static char buf[80];
 
 extern "C" uint8_t tb_main(uint16_t psp) {
     console_state.own_psp = psp;
-    if (tb_getenv("GS_FLAGS", buf, sizeof buf)) service_state.host_flags = (uint8_t)tb_parse_hex(buf);
+    if (tb_getenv("GS_FLAGS", buf, sizeof buf)) host_state.host_flags = (uint8_t)tb_parse_hex(buf);
     swaprun_state.system_drive = tb_getenv("GS_DRIVE", buf, sizeof buf) ? (uint8_t)buf[0] : 'C';
     if (tb_getenv("GS_STATION", buf, sizeof buf) && buf[0] && buf[1])
         swaprun_state.station_id = (uint16_t)((uint8_t)buf[0] | (uint8_t)buf[1] << 8);

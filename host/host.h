@@ -4,7 +4,6 @@
 #include <stdint.h>
 
 #include "console/far.h"
-#include "console/screen.h"
 
 namespace host {
 constexpr uint16_t kCheckSegment = 0x0000;   // S: segment X, X:0004h = S
@@ -53,6 +52,10 @@ inline uint8_t field8_in(const FarPointer& p, uint16_t d) { return field8(p, d);
 }
 #endif
 }  // namespace host
+
+// Where the swap goes (HostFlags bits 4-6), which decides the disks to ask
+// for.
+enum class SwapMode : uint8_t { HardDisk, TwoDrive, SingleDrive };
 
 // The genuine host's stack segment names a segment that points back at it.
 bool check_caller(uint16_t s);

@@ -571,6 +571,9 @@ extern "C" uint8_t crit_after(Regs* r) {
     put(kOutcome[act]);
     if (act == 0 || act == 3) {
         if (act == 3) set_low16(&r->eax, 0x53);
+        // An ignored bad sector counts as moved: a Read or Write reports
+        // every byte asked for.
+        else if (crit_fn == 0x3F || crit_fn == 0x40) set_low16(&r->eax, low16(r->ecx));
         uint16_t cf = act == 3 ? kCarry : 0;
         put_result(low16(r->eax), cf);
         line_end();

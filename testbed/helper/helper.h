@@ -43,6 +43,7 @@ struct Script {
     uint16_t key_count;
     uint16_t keys[kMaxKeys];
     uint16_t delay_ticks;
+    uint16_t key_ticks;  // KEYTICKS
     uint8_t flags;
     uint8_t rule_count, action_count;
     Rule rules[kMaxRules];

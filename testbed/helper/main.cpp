@@ -84,6 +84,9 @@ bool parse_line(char* s) {
         if (!number(word(&s), 10, &a)) return false;
         // 18.2 ticks a second, rounded up
         sc.delay_ticks = (uint16_t)(((uint32_t)a * 91 + 4999) / 5000);
+    } else if (same(w, "KEYTICKS")) {
+        if (!number(word(&s), 10, &a)) return false;
+        sc.key_ticks = a;
     } else if (same(w, "ACTION")) {
         if (!number(word(&s), 10, &a) || !a || sc.action_count == kMaxActions) return false;
         Action& act = sc.actions[sc.action_count++];

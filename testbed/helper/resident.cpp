@@ -135,6 +135,20 @@ void frame_flags(uint16_t set, uint16_t clear) {
 
 bool in_dos() { return far_read8(h_indos.seg, h_indos.off) != 0; }
 uint16_t ticks() { return far_read16(0x40, 0x6C); }
+
+// KEYTICKS: the time a person takes to answer, in a moment. Past midnight
+// the count starts again with the BIOS's day flag set.
+void pass_ticks(uint16_t n) {
+    constexpr uint32_t kDay = 0x1800B0;
+    irq_disable();
+    uint32_t t = far_read32(0x40, 0x6C) + n;
+    if (t >= kDay) {
+        t -= kDay;
+        far_write8(0x40, 0x70, 1);
+    }
+    far_write32(0x40, 0x6C, t);
+    irq_enable();
+}
 void put_ticks() {
     if (script.flags & FlagTicks) {
         put(" T=");
@@ -764,6 +778,7 @@ extern "C" uint8_t key_service(Regs* r) {
         return ACT_IRET;
     }
     run_actions(++reads);
+    if (script.key_ticks) pass_ticks(script.key_ticks);
     line_begin();
     put("16 ");
     put_hex(ah, 2);

@@ -73,7 +73,9 @@ void set_up(Dosbox& s, const ModeCase& m, const std::string& faults, const std::
     }
     s.env("HOST_FLAGS", m.flags);
     s.env("HOST_PARAS", m.paras);
-    s.write("CFG.TXT", "LOGSIZE 40\r\nKEYS" + keys + "\r\n" + faults + "DUMPTO C:\\EXHAUST.LOG\r\n");
+    // Each key as a person presses it, two seconds after the prompt at
+    // the soonest: the launcher's wait for a changed disk ends at once.
+    s.write("CFG.TXT", "LOGSIZE 40\r\nKEYTICKS 37\r\nKEYS" + keys + "\r\n" + faults + "DUMPTO C:\\EXHAUST.LOG\r\n");
     s.cmd("TBHELP CFG.TXT > NUL");
     s.cmd("LAUNCH.EXE /RUN HOST.EXE > OUT.TXT");
     // a run leaves C:'s current directory at \3D

@@ -103,6 +103,23 @@ TEST(HelperKeys, DelayHoldsEachKeyBack) {
     EXPECT_LE(t2 - t0, 30) << "held back far longer than asked";
 }
 
+// KEYTICKS: each key read returns as if the person had taken so long.
+TEST(HelperKeys, KeyticksMovesTheClockOnAtEachRead) {
+    Helper s;
+    s.load("KEYTICKS 300\r\nKEYS 1E61 1E62\r\n");
+    s.probe("T K T P T K T");
+    s.run();
+    Lines o = s.out();
+    ASSERT_EQ(o.size(), 7u) << s.read("P.TXT");
+    std::vector<int> t;
+    for (size_t i : {0, 2, 4, 6}) t.push_back(std::stoi(o[i].substr(2)));
+    EXPECT_GE(t[1] - t[0], 300);
+    EXPECT_LE(t[1] - t[0], 310);
+    EXPECT_LE(t[2] - t[1], 5) << "a peek takes no time";
+    EXPECT_GE(t[3] - t[2], 300);
+    EXPECT_LE(t[3] - t[2], 310);
+}
+
 struct ExhaustCase {
     const char* what;
     const char* probe;  // runs out of keys one way or the other

@@ -43,7 +43,6 @@ struct Script {
     uint16_t key_count;
     uint16_t keys[kMaxKeys];
     uint16_t delay_ticks;
-    uint16_t key_ticks;  // KEYTICKS
     uint8_t flags;
     uint8_t rule_count, action_count;
     Rule rules[kMaxRules];
@@ -53,7 +52,8 @@ struct Script {
     char target[kTargetMax];  // TARGET, upper case; "" for none
     uint8_t answer_count;
     uint8_t answers[kMaxAnswers];  // CRITANSWER
-    uint16_t critbreak;            // CRITBREAK's call of the own INT 24h handler; 0 for none
+    uint8_t key_ticks;  // KEYTICKS
+    uint16_t critbreak;  // CRITBREAK: that call of the own INT 24h handler; 0 for none
 };
 
 // The log lives in a segment of its own right behind the image, so the
@@ -66,7 +66,7 @@ constexpr uint16_t kConfigMax = 8192;
 extern Script script;
 extern uint16_t log_seg, log_size;
 extern "C" {
-extern uint8_t h_keys_on;
+extern uint8_t h_keys_on, h_key_ticks;
 extern FarPointer h_prev_int21, h_prev_int16, h_prev_int10, h_indos;
 void int21_entry();
 void int16_entry();

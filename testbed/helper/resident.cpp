@@ -5,7 +5,7 @@
 #include "testbed/helper/helper.h"
 
 extern "C" {
-uint8_t h_busy, h_muted, h_keys_on;
+uint8_t h_busy, h_muted, h_keys_on, h_key_ticks;
 uint16_t h_caller_ss, h_caller_sp, h_dos2_flags;
 FarPointer h_prev_int21, h_prev_int16, h_prev_int10, h_indos, h_dos2_target;
 // The target's CS while CLOBBER is on, else 0 (the BIOS entries test it).
@@ -135,20 +135,6 @@ void frame_flags(uint16_t set, uint16_t clear) {
 
 bool in_dos() { return far_read8(h_indos.seg, h_indos.off) != 0; }
 uint16_t ticks() { return far_read16(0x40, 0x6C); }
-
-// KEYTICKS: the time a person takes to answer, in a moment. Past midnight
-// the count starts again with the BIOS's day flag set.
-void pass_ticks(uint16_t n) {
-    constexpr uint32_t kDay = 0x1800B0;
-    irq_disable();
-    uint32_t t = far_read32(0x40, 0x6C) + n;
-    if (t >= kDay) {
-        t -= kDay;
-        far_write8(0x40, 0x70, 1);
-    }
-    far_write32(0x40, 0x6C, t);
-    irq_enable();
-}
 void put_ticks() {
     if (script.flags & FlagTicks) {
         put(" T=");
@@ -344,6 +330,7 @@ uint8_t private_call(Regs* r, uint8_t op) {
     case OpConfig:
         far_copy_in(&script, r->ds, low16(r->edx), sizeof script);
         h_keys_on = script.flags & FlagKeys;
+        h_key_ticks = script.key_ticks;
         restart_script();
         break;
     case OpClear: reset_state(); break;
@@ -778,7 +765,6 @@ extern "C" uint8_t key_service(Regs* r) {
         return ACT_IRET;
     }
     run_actions(++reads);
-    if (script.key_ticks) pass_ticks(script.key_ticks);
     line_begin();
     put("16 ");
     put_hex(ah, 2);

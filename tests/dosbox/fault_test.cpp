@@ -73,8 +73,8 @@ void set_up(Dosbox& s, const ModeCase& m, const std::string& faults, const std::
     }
     s.env("HOST_FLAGS", m.flags);
     s.env("HOST_PARAS", m.paras);
-    // Each key as a person presses it, two seconds after the prompt at
-    // the soonest: the launcher's wait for a changed disk ends at once.
+    // Each ENTER two seconds after its prompt by the BIOS clock: the
+    // launcher's wait for a changed disk is then over at once.
     s.write("CFG.TXT", "LOGSIZE 40\r\nKEYTICKS 37\r\nKEYS" + keys + "\r\n" + faults + "DUMPTO C:\\EXHAUST.LOG\r\n");
     s.cmd("TBHELP CFG.TXT > NUL");
     s.cmd("LAUNCH.EXE /RUN HOST.EXE > OUT.TXT");
@@ -348,9 +348,13 @@ TEST_P(FaultMatrix, EveryCallOfARunFailedInTurn) {
     // back and gives the host its PSP back; otherwise the span is wrong.
     std::set<std::string> fns;
     for (auto& c : run) fns.insert(c.fn);
-    for (const char* fn : {"51", "50", "3C", "40", "3E", "3B", "49", "4B", "48", "3D", "3F"})
+    for (const char* fn : {"2F", "50", "3C", "40", "3E", "3B", "49", "4B", "48", "3D", "3F"})
         EXPECT_TRUE(fns.count(fn)) << "no " << fn << "h in the run";
-    EXPECT_EQ(run.front().fn, "51") << "Get PSP comes first";
+    // The switch to the launcher's PSP is made where DOS keeps it, with no
+    // call before it in which DOS could take a break as the host's.
+    EXPECT_EQ(run.front().fn, "2F") << "Get DTA comes first";
+    EXPECT_FALSE(fns.count("51")) << "the host's PSP is read without a call";
+    EXPECT_EQ(fns.count("50"), 1u);
 
     std::vector<Point> points = points_of(run);
     std::vector<Result> results(points.size());

@@ -103,21 +103,27 @@ TEST(HelperKeys, DelayHoldsEachKeyBack) {
     EXPECT_LE(t2 - t0, 30) << "held back far longer than asked";
 }
 
-// KEYTICKS: each key read returns as if the person had taken so long.
+// KEYTICKS: each key read, scripted or the BIOS's, comes as if the person
+// had taken so long; a peek takes no time.
 TEST(HelperKeys, KeyticksMovesTheClockOnAtEachRead) {
     Helper s;
-    s.load("KEYTICKS 300\r\nKEYS 1E61 1E62\r\n");
-    s.probe("T K T P T K T");
+    s.load("KEYTICKS 200\r\nKEYS 1E61\r\n");
+    s.probe("T K T P T", "SCRIPT.TXT");
+    s.write("BIOS.CFG", "KEYTICKS 200\r\n");
+    s.cmd("TBHELP /CONFIG BIOS.CFG > NUL");
+    s.probe("Q:1E62 T K T");
     s.run();
-    Lines o = s.out();
-    ASSERT_EQ(o.size(), 7u) << s.read("P.TXT");
-    std::vector<int> t;
-    for (size_t i : {0, 2, 4, 6}) t.push_back(std::stoi(o[i].substr(2)));
-    EXPECT_GE(t[1] - t[0], 300);
-    EXPECT_LE(t[1] - t[0], 310);
-    EXPECT_LE(t[2] - t[1], 5) << "a peek takes no time";
-    EXPECT_GE(t[3] - t[2], 300);
-    EXPECT_LE(t[3] - t[2], 310);
+    Lines script = s.out("SCRIPT.TXT"), bios = s.out();
+    ASSERT_EQ(script.size(), 5u) << s.read("SCRIPT.TXT");
+    ASSERT_EQ(bios.size(), 4u) << s.read("P.TXT");
+    EXPECT_EQ(script[1], "K 1E61");
+    EXPECT_EQ(bios[2], "K 1E62");
+    auto t = [](const std::string& l) { return std::stoi(l.substr(2)); };
+    for (auto [from, to] : {std::pair{t(script[0]), t(script[2])}, {t(bios[1]), t(bios[3])}}) {
+        EXPECT_GE(to - from, 200);
+        EXPECT_LE(to - from, 205);
+    }
+    EXPECT_LE(t(script[4]) - t(script[2]), 3) << "a peek takes no time";
 }
 
 struct ExhaustCase {

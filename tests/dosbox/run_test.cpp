@@ -388,9 +388,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, CompleteRunClobbered, ::testing::ValuesIn(kRuns)
 // two seconds of its last access for the old one. So after a disk prompt's
 // ENTER the launcher leaves the drive alone until 37 BIOS ticks after the
 // prompt was shown, and no longer than that: the helper stamps each call
-// and key read with the tick count. The prompt is shown once its last line
-// is; the first call after the ENTER that touches a disk is the one that
-// waits.
+// and key read with the tick count. A prompt is shown from the first of
+// its three displays (the prefix, the disk's label, the suffix); the first
+// call after the ENTER that touches a disk is the one that waits.
 struct WaitCase {
     const char* name;
     Mode mode;
@@ -441,8 +441,8 @@ TEST_P(DiskPromptWait, NoDiskCallUntil37TicksAfterThePrompt) {
         if (log[i].rfind("16 00 -> 1C0D", 0) != 0) continue;
         ++prompts;
         int key = stamp(log[i]), shown = -1, next = -1;
-        for (size_t j = i; j-- > 0 && shown < 0;)
-            if (log[j].rfind("21 09 ", 0) == 0) shown = stamp(log[j]);
+        for (size_t j = i, n = 0; j-- > 0 && shown < 0;)
+            if (log[j].rfind("21 09 ", 0) == 0 && ++n == 3) shown = stamp(log[j]);
         std::string call;
         for (size_t j = i + 1; j < log.size() && next < 0; ++j)
             if (log[j].rfind("21 ", 0) == 0 && log[j].size() > 5 && kDiskCalls.count(log[j].substr(3, 2)))

@@ -77,16 +77,18 @@ std::vector<std::string> full_pass(const std::vector<std::string>& disk_run = {}
 }
 
 // A scenario with the kit's images made by the README's command, the
-// probe on C: and, unless told otherwise, LTEST.IMG as A:.
+// probe on C: and, unless told otherwise, LTEST.IMG as A:. Several images
+// mounted at once need the tests' images, whose FATs lie apart
+// (disks_test.cpp says why).
 struct Kit {
     Dosbox s;
     fs::path disks, image;
     std::set<std::string> own = {"PROBE.EXE", "P1.LOG", "P2.LOG"};  // the test's files on C:
 
     enum class A { Image, Folder, None };
-    explicit Kit(A a = A::Image) {
+    explicit Kit(A a = A::Image, bool several_images = false) {
         disks = s.dir() / "disks";
-        auto made = shell("tools/make-disks.sh " + disks.string());
+        auto made = shell(std::string("tools/make-disks.sh ") + (several_images ? "--dosbox " : "") + disks.string());
         EXPECT_EQ(made.status, 0) << made.output;
         image = disks / "LTEST.IMG";
         if (a == A::Image) s.imgmount('A', image, "floppy");
@@ -577,7 +579,7 @@ class KitDiskRun : public ::testing::TestWithParam<DiskCase> {};
 
 TEST_P(KitDiskRun, PassesWithThePromptsAnswered) {
     const DiskCase& c = GetParam();
-    Kit k(Kit::A::None);
+    Kit k(Kit::A::None, true);
     const bool two = std::string(c.name) == "TwoDrive";
     k.s.imgmount('A', k.disks / (two ? "QRLSWAP1.IMG" : "PROGRAM.IMG"), "floppy");
     if (two) k.s.imgmount('B', k.disks / "PROGRAM.IMG", "floppy");

@@ -602,23 +602,24 @@ TEST(FieldKit, TakesTheGuestsNameAsDosKeepsIt) {
 
 // ------------------------------------------------------ loaded high
 
-// Upper memory free: a third run, with LH LAUNCH through the shell, and the
-// check of where the launcher's block lay. The launcher's header decides
-// whether DOS can put it there: one that asks for all memory (maximum
-// FFFFh) is loaded low, one that asks for its own size goes into upper
-// memory. The run's other checks are the launcher's own findings under LH;
-// the helper stands for the person who presses a key at a fatal stop.
+// Upper memory free: a third run, with LH LAUNCH through the shell, and a
+// last check of where the launcher's block lay. The launcher's header
+// decides whether DOS can put it there: as built it asks for its own block
+// and goes into upper memory; with a header that asks for all memory
+// (maximum FFFFh) DOS loads it low, and the run passes all the same but for
+// that check. The helper stands for the person who would press a key at a
+// fatal stop, so a launcher that loses the host under LH fails fast.
 struct HighCase {
     const char* name;
-    uint16_t min_alloc, max_alloc;
+    bool all_memory;  // the header's allocation: minimum 0, maximum FFFFh
     std::string where;
 };
 
 void PrintTo(const HighCase& c, std::ostream* os) { *os << c.name; }
 
 const HighCase kHigh[] = {
-    {"HeaderAsksForAllMemory", 0, 0xFFFF, "FAIL  run 3: LH loaded LAUNCH.EXE low, at "},
-    {"HeaderAsksForItsSize", 0x40, 0x40, "PASS  run 3: LH loaded LAUNCH.EXE into upper memory, at "},
+    {"AsBuilt", false, "PASS  run 3: LH loaded LAUNCH.EXE into upper memory, at "},
+    {"HeaderAsksForAllMemory", true, "FAIL  run 3: LH loaded LAUNCH.EXE low, at "},
 };
 
 class KitHigh : public ::testing::TestWithParam<HighCase> {};
@@ -626,13 +627,15 @@ class KitHigh : public ::testing::TestWithParam<HighCase> {};
 TEST_P(KitHigh, SaysWhereTheLauncherLay) {
     const HighCase& c = GetParam();
     Kit k(Kit::A::Image, false, true);
-    std::string exe = slurp(dos_program("LAUNCH.EXE"));
-    ASSERT_GT(exe.size(), 0x20u);
-    exe[0x0A] = (char)(c.min_alloc & 0xFF), exe[0x0B] = (char)(c.min_alloc >> 8);
-    exe[0x0C] = (char)(c.max_alloc & 0xFF), exe[0x0D] = (char)(c.max_alloc >> 8);
-    const fs::path variant = k.s.dir() / "LAUNCH.EXE";
-    std::ofstream(variant, std::ios::binary) << exe;
-    k.replace("LAUNCH.EXE", variant);
+    if (c.all_memory) {
+        std::string exe = slurp(dos_program("LAUNCH.EXE"));
+        ASSERT_GT(exe.size(), 0x20u);
+        exe[0x0A] = exe[0x0B] = 0;
+        exe[0x0C] = exe[0x0D] = (char)0xFF;
+        const fs::path variant = k.s.dir() / "LAUNCH.EXE";
+        std::ofstream(variant, std::ios::binary) << exe;
+        k.replace("LAUNCH.EXE", variant);
+    }
     for (const char* f : {"TBHELP.EXE", "CFG.TXT"}) k.own.insert(f);
     k.s.put(dos_program("TBHELP.EXE"), "TBHELP.EXE");
     k.s.write("CFG.TXT", "NOLOG\r\nKEYS 1C0D\r\nDUMPTO C:\\EXHAUST.LOG\r\n");
@@ -643,18 +646,15 @@ TEST_P(KitHigh, SaysWhereTheLauncherLay) {
     k.s.run(90);
 
     const std::string log = k.log();
+    auto want = full_pass(hard_disk_run(3, ""));
+    want.insert(want.end() - 1, c.where + "*");
     auto got = checks(log);
-    auto want = full_pass();
-    ASSERT_EQ(got.size(), want.size() + 9) << log;
-    // runs 1 and 2 as without upper memory; the cleanup after run 3
-    for (size_t i = 0; i + 1 < want.size(); ++i) EXPECT_EQ(got[i], want[i]);
-    EXPECT_EQ(got.back(), want.back());
-    for (size_t i = want.size() - 1; i + 1 < got.size(); ++i) EXPECT_EQ(got[i].substr(6, 7), "run 3: ") << got[i];
-    EXPECT_EQ(got[got.size() - 2].substr(0, c.where.size()), c.where) << log;
+    ASSERT_EQ(got.size(), want.size()) << log;
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(matches(got[i], want[i])) << got[i] << "\n" << log;
+    EXPECT_EQ(last_line(log), c.all_memory ? "LTEST: 26 passed, 1 failed" : "LTEST: 27 passed, 0 failed");
     auto head = lines_starting(log, "-- run 3: ");
     ASSERT_EQ(head.size(), 1u) << log;
     EXPECT_EQ(head[0].rfind("-- run 3: HostFlags 80, LH; upper memory: ", 0), 0u) << head[0];
-    EXPECT_TRUE(lines_starting(log, "LTEST: DOS has no upper memory").empty()) << log;
     EXPECT_FALSE(k.s.exists("EXHAUST.LOG")) << "a key more than a fatal stop takes";
     EXPECT_EQ(k.left_on_c(), std::set<std::string>{"LTEST.LOG"});
     k.expect_nothing_resident();

@@ -292,17 +292,32 @@ FarPointer get_dta() {
     return FarPointer{bx, es};
 }
 
-void log_drives(const char* tag) {
+// Only the drives this run uses, and the one the host ran on when it asked:
+// on a PC with one floppy drive B: is DOS's phantom of A:, where even Get
+// Current Directory stops at "Insert diskette for drive B:", and an empty
+// A: raises a critical error after the run. The launcher reads HostFlags
+// bits 4-6 so.
+char asked_on;
+bool run_uses(char letter, char current) {
+    uint8_t flags = far_read8(G, kRecord + 0x16);
+    if (letter == current || letter == asked_on) return true;
+    if (flags & 0x40) return letter == 'A' || letter == cfg.return_drive;
+    if (flags & 0x30) return letter == 'A' || letter == 'B' || letter == cfg.return_drive;
+    return letter == cfg.system_drive;
+}
+
+void log_drives(bool before) {
+    const char* tag = before ? "BEFORE_" : "";
     put(tag);
     put("DRIVE=");
     char d = (char)('A' + current_drive());
+    if (before) asked_on = d;
     emit(&d, 1);
     nl();
-    for (uint8_t drive = 1; drive <= 4; ++drive) {
-        if (!current_dir(drive, buf)) continue;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        if (!run_uses(letter, d) || !current_dir((uint8_t)(letter - 'A' + 1), buf)) continue;
         put(tag);
         put("DIR_");
-        char letter = (char)('A' + drive - 1);
         emit(&letter, 1);
         put("=\\");
         put(buf);
@@ -699,7 +714,7 @@ bool run_once(uint16_t n) {
         hex2(m.flags);
         nl();
     }
-    log_drives("BEFORE_");
+    log_drives(true);
     set_dta(NEAR(dta_area));
     FarPointer dta_before = get_dta();
     put("BEFORE_DTA=");
@@ -829,7 +844,7 @@ bool run_once(uint16_t n) {
         nl();
         if (left) append(at, "KEYS ");
     }
-    log_drives("");
+    log_drives(false);
     if (cfg.soak) {
         // the first run against the system before it, later ones against
         // the system after the first

@@ -656,6 +656,65 @@ TEST_P(DriveAfterRun, CurrentDriveAndGuestDirectory) {
 INSTANTIATE_TEST_SUITE_P(Modes, DriveAfterRun, ::testing::ValuesIn(kDrives),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct DrivesReadCase {
+    const char* name;
+    Mode mode;
+    const char* keys;
+    char sysdrv, retdrv;
+    std::string read;  // the drives whose directory the host reads, before and after
+};
+const DrivesReadCase kDrivesRead[] = {
+    {"HardDisk", Mode::HardDisk, "KEYS", 'C', 'D', "C"},
+    {"HardDiskOnD", Mode::HardDisk, "KEYS", 'D', 'C', "CD"},
+    {"TwoDrive", Mode::TwoDrive, "KEYS 1C0D", 'D', 'C', "ABC"},
+    {"SingleDrive", Mode::SingleDrive, "KEYS 1C0D 1C0D 1C0D", 'C', 'D', "ACD"},
+};
+
+void PrintTo(const DrivesReadCase& c, std::ostream* os) { *os << c.name; }
+
+class DrivesRead : public ::testing::TestWithParam<DrivesReadCase> {};
+
+// A: to D: are all there, yet the host reads the current directory only of
+// the drives its run uses and of the one it asked from: on a PC with one
+// floppy drive B: is A:'s phantom, and any read of it stops for a disk.
+TEST_P(DrivesRead, OnlyTheDrivesTheRunUses) {
+    const DrivesReadCase& c = GetParam();
+    Scenario s;
+    s.mount_folder('D', "d");
+    if (c.mode == Mode::HardDisk) s.mount_folder('A', "a", true);
+    if (c.mode != Mode::TwoDrive) s.mount_folder('B', "b");
+    s.layout(c.mode);
+    if (c.mode == Mode::HardDisk) {
+        s.make_dir(std::string(1, c.sysdrv) + ":\\3D\\3DSYS");
+        s.guest_at(std::string(1, c.sysdrv) + ":\\3D");
+    }
+    s.host("SYSDRV", std::string(1, c.sysdrv));
+    s.host("RETDRV", std::string(1, c.retdrv));
+    s.keys(std::string("LOGSIZE 48\r\n") + c.keys);
+    s.launch();
+    auto log = s.log();
+    ASSERT_TRUE(has_line(log, "HOST INTACT")) << log;
+    s.expect_keys_not_used_up();
+    for (const char* tag : {"BEFORE_DIR_", "DIR_"}) {
+        std::string read;
+        for (auto& l : lines(log))
+            if (l.rfind(tag, 0) == 0 && l.size() > strlen(tag)) read += l[strlen(tag)];
+        EXPECT_EQ(read, c.read) << tag << "\n" << log;
+    }
+    // nor did anyone else read another: 21h/47h with DL = 1 for A:
+    auto dos = s.dos();
+    EXPECT_TRUE(calls(dos, "DROPPED").empty());
+    std::string named;
+    for (auto& l : calls(dos, "21 47", {" DX="})) {
+        unsigned dl = std::stoul(l.substr(l.find(" DX=") + 6, 2), nullptr, 16);
+        if (dl && named.find((char)('A' + dl - 1)) == std::string::npos) named += (char)('A' + dl - 1);
+    }
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(named, c.read) << dos;
+}
+INSTANTIATE_TEST_SUITE_P(Modes, DrivesRead, ::testing::ValuesIn(kDrivesRead),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------- screen
 
 struct ScreenCase {

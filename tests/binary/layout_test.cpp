@@ -1,6 +1,6 @@
 // The start-up code lies over the host's vector snapshot and the run state
 // behind it, which only a run writes (cmake/dos.ld). The resize keeps
-// (L + 1,500) / 16 + 1 paragraphs from the PSP and DOS writes a memory
+// (L + slack) / 16 + 1 paragraphs from the PSP and DOS writes a memory
 // control block right behind them, so whatever runs or is read after the
 // resize must lie below that block.
 #include <gtest/gtest.h>
@@ -42,10 +42,12 @@ struct Layout : ::testing::Test {
         for (auto& s : all) at[s.name] = s.value;
         for (auto n : {"host_vectors", "host_vectors_size", "swaprun_state", "swaprun_state_size", "resident_end",
                        "boot", "boot_kept_end", "image_end",
-                       "launcher_start", "dos_entry"})
+                       "launcher_start", "dos_entry", "resident_slack"})
             ASSERT_TRUE(at.count(n)) << n;
         unsigned last = at["resident_end"] - 1 - 0x400;
-        unsigned paras = (last + 1500) / 16 + 1;
+        // the slack the link was given, the one the launcher's resize was built with
+        ASSERT_EQ(at["resident_slack"], (unsigned)DOS_SLACK);
+        unsigned paras = (last + DOS_SLACK) / 16 + 1;
         block_end = paras * 16 - 0x100;  // the image starts 100h bytes after the PSP
     }
     std::string between(unsigned from, unsigned to) const {

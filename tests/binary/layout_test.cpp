@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -100,6 +102,21 @@ TEST_F(Layout, AboveTheBlockOnlyWhatRunsBeforeTheResize) {
                         x.name.find("prepare_file_filter") != std::string::npos)
                 << x.name;
     EXPECT_NE(between(at["boot_kept_end"], at["image_end"]), "");
+}
+
+// swaprun/swap.cpp stores only AH of the function each piece's call takes:
+// AL is 0 because its pass starts as zeros, which the image holds below
+// the host snapshot only (what lies behind it starts as start-up code).
+TEST_F(Layout, TheSwapPassStartsAsZerosInTheImage) {
+    const Symbol* pass = nullptr;
+    for (auto& x : all)
+        if (x.name.rfind("_ZL4pass", 0) == 0) pass = &x;
+    ASSERT_NE(pass, nullptr) << "no pass of swaprun/swap.cpp";
+    EXPECT_LE(pass->value + pass->size, at["host_vectors"]);
+    std::ifstream bin(LAUNCH_BIN, std::ios::binary);
+    std::string image((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
+    ASSERT_GE(image.size(), pass->value + pass->size - 0x400);
+    EXPECT_EQ(image.substr(pass->value - 0x400, pass->size), std::string(pass->size, '\0'));
 }
 
 }  // namespace

@@ -954,30 +954,60 @@ INSTANTIATE_TEST_SUITE_P(Modes, FreedEnvironment,
 // A guest that leaves last fit or linked UMBs behind: the host's block is
 // allocated under the strategy it had, so it comes back where it was, and
 // the host finds the allocator as it left it. Two runs: the second guest
-// must find the state of before the first.
+// must find the state of before the first. The link goes back first, as a
+// strategy may name UMBs: the last row starts from high-then-low first fit
+// with the UMBs linked (left by a guest run before the launcher), which its
+// guest undoes.
 struct AllocatorCase {
     const char* name;
     const char* guest_does;
+    const char* before = "";           // what the guest run before the launcher leaves
+    const char* strategy = "0000";     // BX of 21h/5801h, that state
+    const char* link = "0000";         // BX of 21h/5803h
 };
-const AllocatorCase kAllocators[] = {{"LastFit", "LASTFIT"}, {"LinkedUmbs", "LINKUMB"}, {"Both", "LINKUMB LASTFIT"}};
+const AllocatorCase kAllocators[] = {{"LastFit", "LASTFIT"},
+                                     {"LinkedUmbs", "LINKUMB"},
+                                     {"Both", "LINKUMB LASTFIT"},
+                                     {"UmbFirstLinkedBefore", "UNLINKUMB LASTFIT", "LINKUMB UMBFIRST", "0080", "0001"}};
 void PrintTo(const AllocatorCase& c, std::ostream* os) { *os << c.name; }
 
 class GuestLeavesAllocator : public ::testing::TestWithParam<AllocatorCase> {};
 
 TEST_P(GuestLeavesAllocator, BlockComesBackWhereItWasAndTheStateAsBefore) {
+    const AllocatorCase& c = GetParam();
     Scenario s;
     s.layout(Mode::HardDisk);
-    s.keys("KEYS");
-    s.env("GUEST_DO", GetParam().guest_does);
+    s.keys("KEYS\r\nLOGSIZE 48");
+    if (*c.before) {
+        s.put(dos_program("C3.VKT"), "BEFORE.EXE");  // the shell starts no .VKT
+        s.env("GUEST_LOG", "C:\\BEFORE.LOG");
+        s.env("GUEST_DO", c.before);
+        s.cmd("BEFORE.EXE > NUL");
+        s.env("GUEST_LOG", "C:\\GUEST.LOG");
+    }
+    s.env("GUEST_DO", c.guest_does);
     s.host("RUNS", "2");
     s.host("PARAS", "1000");
     s.launch();
     auto log = s.log(), g = s.guest();
+    std::string state = std::string(c.strategy) + " UMB=" + std::string(c.link).substr(2);
     EXPECT_EQ(s.out(), kRunning + kReturning + kIntact + kRunning + kReturning + kIntact) << log << g;
     EXPECT_EQ(all(log, "BLOCK"), (std::vector<std::string>{"OK", "OK"})) << log;
-    EXPECT_EQ(field(g, "ALLOC", 0), "0000 UMB=00") << g;
-    EXPECT_EQ(field(g, "ALLOC", 1), "0000 UMB=00") << "put back before the host's block was taken\n" << g;
+    if (*c.before) EXPECT_EQ(field(s.read("BEFORE.LOG"), "LEAVES ALLOC"), state) << s.read("BEFORE.LOG");
+    EXPECT_EQ(field(g, "ALLOC", 0), state) << g;
+    EXPECT_EQ(field(g, "ALLOC", 1), state) << "put back before the host's block was taken\n" << g;
     EXPECT_EQ(calls(g, "LEAVES").size(), 2u) << g;
+    // the launcher's own sets, outside the guest's EXEC: link, then strategy
+    std::vector<std::string> sets;
+    bool in_guest = false;
+    for (const std::string& l : lines(s.dos())) {
+        if (l.rfind("21 4B", 0) == 0 && l.find("C3.VKT") != std::string::npos) in_guest = true;
+        else if (in_guest && l.find("(21 4B)") != std::string::npos) in_guest = false;
+        else if (!in_guest && (l.rfind("21 58 AL=01", 0) == 0 || l.rfind("21 58 AL=03", 0) == 0)) sets.push_back(l.substr(0, 19));
+    }
+    std::string link = "21 58 AL=03 BX=" + std::string(c.link), strategy = "21 58 AL=01 BX=" + std::string(c.strategy);
+    EXPECT_EQ(sets, (std::vector<std::string>{link, strategy, link, strategy})) << s.dos();
+    EXPECT_TRUE(calls(s.dos(), "DROPPED").empty());
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
 }
 INSTANTIATE_TEST_SUITE_P(Guests, GuestLeavesAllocator, ::testing::ValuesIn(kAllocators),

@@ -720,7 +720,11 @@ bool run_once(uint16_t n) {
     snapshot_vectors();
     image_before = image_sum();
     uint32_t psp_before = psp_sum();
+    // DOS's SS:SP of the last INT 21h call at PSP:2Eh, which the run must
+    // put back: read with no INT 21h call between it and the INT 16h call.
+    uint32_t dos_stack_before = far_read32(psp, 0x2E);
     int16_call();
+    uint32_t dos_stack_after = far_read32(psp, 0x2E);
     FarPointer dta_after = get_dta();
     image_after = image_sum();
     // before the log is opened again: its handle is not the run's
@@ -797,6 +801,20 @@ bool run_once(uint16_t n) {
     put(psp_before == psp_after ? "OK" : "BAD");
     nl();
     if (psp_before != psp_after) append(at, "PSPDATA ");
+    put("PSPSTACK=");
+    if (dos_stack_after == dos_stack_before) {
+        put("SAME");
+    } else {
+        hex4((uint16_t)(dos_stack_after >> 16));
+        put(":");
+        hex4((uint16_t)dos_stack_after);
+        put(" WAS ");
+        hex4((uint16_t)(dos_stack_before >> 16));
+        put(":");
+        hex4((uint16_t)dos_stack_before);
+        append(at, "PSPSTACK ");
+    }
+    nl();
     put("OWNER=");
     hex4(owner);
     put(" PSP=");

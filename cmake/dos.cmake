@@ -73,13 +73,14 @@ function(dos_objects NAME)
 endfunction()
 
 # dos_program(NAME FILE OBJECTS objlib... [SP hex] [NEAR [STACKS spec...]]
-#             [EXCLUDE_FROM_ALL])
-# Links the object libraries into build/dos/FILE; NEAR: with near calls.
+#             [FIT] [EXCLUDE_FROM_ALL])
+# Links the object libraries into build/dos/FILE; NEAR: with near calls;
+# FIT: the header asks DOS for just the block the program keeps.
 # The link of a NEAR program fails when tools/linkcheck finds a 32-bit call
 # or return, a function that reads an argument from the stack, or a stack
 # of STACKS (ENTRY:FLOOR:RESERVE) deeper than its budget.
 function(dos_program NAME)
-  cmake_parse_arguments(P "NEAR;EXCLUDE_FROM_ALL" "FILE;SP" "OBJECTS;STACKS" ${ARGN})
+  cmake_parse_arguments(P "NEAR;FIT;EXCLUDE_FROM_ALL" "FILE;SP" "OBJECTS;STACKS" ${ARGN})
   set(want FAR)
   set(link "")
   set(check "")
@@ -93,6 +94,10 @@ function(dos_program NAME)
   endif()
   if(NOT P_SP)
     set(P_SP 3F2)
+  endif()
+  set(fit "")
+  if(P_FIT)
+    set(fit --fit)
   endif()
   set(objs "")
   foreach(lib ${P_OBJECTS})
@@ -115,7 +120,7 @@ function(dos_program NAME)
             -o ${elf} ${objs}
     ${check}
     COMMAND objcopy -O binary ${elf} ${bin}
-    COMMAND mzwrite ${bin} ${DOS_OUT}/${P_FILE} --sp ${P_SP} --slack ${DOS_SLACK} --symbols ${elf}
+    COMMAND mzwrite ${bin} ${DOS_OUT}/${P_FILE} --sp ${P_SP} --slack ${DOS_SLACK} --symbols ${elf} ${fit}
     DEPENDS ${objs} ${P_OBJECTS} mzwrite linkcheck ${DOS_LDSCRIPT} ${CMAKE_SOURCE_DIR}/cmake/near/as
     COMMAND_EXPAND_LISTS
     VERBATIM)

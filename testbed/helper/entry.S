@@ -77,7 +77,20 @@ int16_entry:
     cmpw $0x3344, %ax
     jne 0f
     movb $1, %cs:h_req_seen
-0:  cmpb $0, %cs:h_keys_on
+    /* KEYTICKS: a key read comes that many ticks later by the BIOS
+       count, as from a user who took that long, without the wait. */
+0:  testb $0xef, %ah
+    jnz 2f
+    pushw %ax
+    pushw %ds
+    pushw $0x40
+    popw %ds
+    movzbw %cs:h_key_ticks, %ax
+    addw %ax, 0x6c
+    adcw $0, 0x6e
+    popw %ds
+    popw %ax
+2:  cmpb $0, %cs:h_keys_on
     je 1f
     testb $0xee, %ah
     jnz 1f

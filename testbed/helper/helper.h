@@ -52,6 +52,7 @@ struct Script {
     char target[kTargetMax];  // TARGET, upper case; "" for none
     uint8_t answer_count;
     uint8_t answers[kMaxAnswers];  // CRITANSWER
+    uint8_t key_ticks;  // KEYTICKS
 };
 
 // The log lives in a segment of its own right behind the image, so the
@@ -64,7 +65,7 @@ constexpr uint16_t kConfigMax = 8192;
 extern Script script;
 extern uint16_t log_seg, log_size;
 extern "C" {
-extern uint8_t h_keys_on;
+extern uint8_t h_keys_on, h_key_ticks;
 extern FarPointer h_prev_int21, h_prev_int16, h_prev_int10, h_indos;
 void int21_entry();
 void int16_entry();

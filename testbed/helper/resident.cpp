@@ -5,7 +5,7 @@
 #include "testbed/helper/helper.h"
 
 extern "C" {
-uint8_t h_busy, h_muted, h_keys_on;
+uint8_t h_busy, h_muted, h_keys_on, h_key_ticks;
 uint16_t h_caller_ss, h_caller_sp, h_dos2_flags;
 FarPointer h_prev_int21, h_prev_int16, h_prev_int10, h_indos, h_dos2_target;
 // The target's CS while CLOBBER is on, else 0 (the BIOS entries test it).
@@ -317,6 +317,7 @@ uint8_t private_call(Regs* r, uint8_t op) {
     case OpConfig:
         far_copy_in(&script, r->ds, low16(r->edx), sizeof script);
         h_keys_on = script.flags & FlagKeys;
+        h_key_ticks = script.key_ticks;
         restart_script();
         break;
     case OpClear: reset_state(); break;

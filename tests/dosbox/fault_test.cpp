@@ -68,7 +68,9 @@ void set_up(Dosbox& s, const ModeCase& m, const std::string& faults, int keys) {
     s.env("HOST_PARAS", m.paras);
     std::string key_line = "KEYS";
     for (int i = 0; i < keys; ++i) key_line += " 1C0D";
-    s.write("CFG.TXT", "LOGSIZE 40\r\n" + key_line + "\r\n" + faults + "DUMPTO C:\\EXHAUST.LOG\r\n");
+    // Each ENTER two seconds after its prompt by the BIOS clock: the
+    // launcher's wait for a changed disk is then over at once.
+    s.write("CFG.TXT", "LOGSIZE 40\r\nKEYTICKS 37\r\n" + key_line + "\r\n" + faults + "DUMPTO C:\\EXHAUST.LOG\r\n");
     s.cmd("TBHELP CFG.TXT > NUL");
     s.cmd("LAUNCH.EXE /RUN HOST.EXE > OUT.TXT");
     // a run leaves C:'s current directory at \3D
@@ -332,9 +334,13 @@ TEST_P(FaultMatrix, EveryCallOfARunFailedInTurn) {
     // back and gives the host its PSP back; otherwise the span is wrong.
     std::set<std::string> fns;
     for (auto& c : run) fns.insert(c.fn);
-    for (const char* fn : {"51", "50", "3C", "40", "3E", "3B", "49", "4B", "48", "3D", "3F"})
+    for (const char* fn : {"2F", "50", "3C", "40", "3E", "3B", "49", "4B", "48", "3D", "3F"})
         EXPECT_TRUE(fns.count(fn)) << "no " << fn << "h in the run";
-    EXPECT_EQ(run.front().fn, "51") << "Get PSP comes first";
+    // The switch to the launcher's PSP is made where DOS keeps it, with no
+    // call before it in which DOS could take a break as the host's.
+    EXPECT_EQ(run.front().fn, "2F") << "Get DTA comes first";
+    EXPECT_FALSE(fns.count("51")) << "the host's PSP is read without a call";
+    EXPECT_EQ(fns.count("50"), 1u);
 
     std::vector<Point> points = points_of(run);
     std::vector<Result> results(points.size());

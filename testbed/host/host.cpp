@@ -802,7 +802,9 @@ bool run_once(uint16_t n) {
     nl();
     if (psp_before != psp_after) append(at, "PSPDATA ");
     put("PSPSTACK=");
-    if (dos_stack_after == dos_stack_before) {
+    if (svc_spoil & 0x10) {
+        put("UNCHECKED");  // its ScreenService made a DOS call in between
+    } else if (dos_stack_after == dos_stack_before) {
         put("SAME");
     } else {
         hex4((uint16_t)(dos_stack_after >> 16));

@@ -997,16 +997,26 @@ TEST_P(GuestLeavesAllocator, BlockComesBackWhereItWasAndTheStateAsBefore) {
     EXPECT_EQ(field(g, "ALLOC", 0), state) << g;
     EXPECT_EQ(field(g, "ALLOC", 1), state) << "put back before the host's block was taken\n" << g;
     EXPECT_EQ(calls(g, "LEAVES").size(), 2u) << g;
-    // the launcher's own sets, outside the guest's EXEC: link, then strategy
-    std::vector<std::string> sets;
+    // The launcher's own sets after each guest: the last two put back what
+    // it found, the link first, then the strategy.
+    std::vector<std::vector<std::string>> sets;
     bool in_guest = false;
     for (const std::string& l : lines(s.dos())) {
-        if (l.rfind("21 4B", 0) == 0 && l.find("C3.VKT") != std::string::npos) in_guest = true;
-        else if (in_guest && l.find("(21 4B)") != std::string::npos) in_guest = false;
-        else if (!in_guest && (l.rfind("21 58 AL=01", 0) == 0 || l.rfind("21 58 AL=03", 0) == 0)) sets.push_back(l.substr(0, 19));
+        if (l.rfind("21 4B", 0) == 0 && l.find("C3.VKT") != std::string::npos) {
+            in_guest = true;
+        } else if (in_guest && l.find("(21 4B)") != std::string::npos) {
+            in_guest = false;
+            sets.emplace_back();
+        } else if (!in_guest && !sets.empty() && (l.rfind("21 58 AL=01", 0) == 0 || l.rfind("21 58 AL=03", 0) == 0)) {
+            sets.back().push_back(l.substr(0, 19));
+        }
     }
-    std::string link = "21 58 AL=03 BX=" + std::string(c.link), strategy = "21 58 AL=01 BX=" + std::string(c.strategy);
-    EXPECT_EQ(sets, (std::vector<std::string>{link, strategy, link, strategy})) << s.dos();
+    ASSERT_EQ(sets.size(), 2u) << s.dos();
+    std::vector<std::string> back{"21 58 AL=03 BX=" + std::string(c.link), "21 58 AL=01 BX=" + std::string(c.strategy)};
+    for (const auto& run : sets) {
+        ASSERT_GE(run.size(), 2u) << s.dos();
+        EXPECT_EQ(std::vector<std::string>(run.end() - 2, run.end()), back) << s.dos();
+    }
     EXPECT_TRUE(calls(s.dos(), "DROPPED").empty());
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dosbox.h"
@@ -56,18 +57,12 @@ enum class Mode { HardDisk, TwoDrive, SingleDrive };
 // and anything the guest prints share one redirected standard output (the
 // children inherit the handle, and with it the file position), so OUT.TXT
 // holds them in the order they were shown.
-// Set for the runs under CLOBBER: every BIOS and DOS call of the launcher
-// comes back with garbage in the upper register halves and FS/GS.
-bool g_clobbered = false;
-
-struct Clobbered {
-    Clobbered() { g_clobbered = true; }
-    ~Clobbered() { g_clobbered = false; }
-};
-
 struct Scenario : Dosbox {
     std::string helper_config;
     bool helper = false;
+    // Under CLOBBER: every BIOS and DOS call of the launcher comes back
+    // with garbage in the upper register halves and FS/GS.
+    bool clobbered = false;
 
     Scenario() {
         put(dos_program("LAUNCH.EXE"), "LAUNCH.EXE");
@@ -109,7 +104,7 @@ struct Scenario : Dosbox {
     }
 
     void launch() {
-        if (g_clobbered) {
+        if (clobbered) {
             helper = true;
             helper_config += "TARGET LAUNCH.EXE\r\nCLOBBER\r\n";
         }
@@ -324,10 +319,16 @@ const RunCase kRuns[] = {
 
 void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
-class CompleteRun : public ::testing::TestWithParam<RunCase> {};
+// Each case also under a TSR that keeps only the 16-bit halves of what it
+// uses: the same runs, the same checks.
+std::string clobbered_name(const char* name, bool clobbered) { return std::string(name) + (clobbered ? "Clobbered" : ""); }
 
-void complete_run(const RunCase& c) {
+class CompleteRun : public ::testing::TestWithParam<std::tuple<RunCase, bool>> {};
+
+TEST_P(CompleteRun, PromptsInOrderAndTheHostComesBackIntact) {
+    const auto& [c, clobbered] = GetParam();
     Scenario s;
+    s.clobbered = clobbered;
     if (c.mode == Mode::SingleDrive) {
         s.mount_folder('A', "a", true);
         s.guest_at("A:\\PRG");
@@ -368,19 +369,10 @@ void complete_run(const RunCase& c) {
     for (auto& a : calls(s.dos(), "ACTION")) EXPECT_NE(a.find("CF=0"), std::string::npos) << a;
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
 }
-TEST_P(CompleteRun, PromptsInOrderAndTheHostComesBackIntact) { complete_run(GetParam()); }
-INSTANTIATE_TEST_SUITE_P(Modes, CompleteRun, ::testing::ValuesIn(kRuns),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// The same under a TSR that keeps only the 16-bit halves of what it uses.
-class CompleteRunClobbered : public ::testing::TestWithParam<RunCase> {};
-
-TEST_P(CompleteRunClobbered, PromptsInOrderAndTheHostComesBackIntact) {
-    Clobbered on;
-    complete_run(GetParam());
-}
-INSTANTIATE_TEST_SUITE_P(Modes, CompleteRunClobbered, ::testing::ValuesIn(kRuns),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, CompleteRun, ::testing::Combine(::testing::ValuesIn(kRuns), ::testing::Bool()),
+                         [](const auto& info) {
+                             return clobbered_name(std::get<0>(info.param).name, std::get<1>(info.param));
+                         });
 
 TEST(RunsInARow, TwoRunsBothComeBackIntact) {
     Scenario s;
@@ -428,12 +420,14 @@ const FailCase kComeBack[] = {
 
 void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
-class FailureComesBack : public ::testing::TestWithParam<FailCase> {};
+class FailureComesBack : public ::testing::TestWithParam<std::tuple<FailCase, bool>> {};
 
 // Each case takes exactly one ENTER: at its error report, or at the
-// first-disk prompt.
-void failure_comes_back(const FailCase& c) {
+// first-disk prompt; each also under the clobbering TSR.
+TEST_P(FailureComesBack, ReportedAndTheHostContinuesUnchanged) {
+    const auto& [c, clobbered] = GetParam();
     Scenario s;
+    s.clobbered = clobbered;
     c.disks(s);
     s.keys("KEYS 1C0D");
     s.host("PARAS", "1000");
@@ -450,18 +444,10 @@ void failure_comes_back(const FailCase& c) {
         EXPECT_EQ(s.size_of("A:\\SWAP1___.VKT"), 0x10000) << "the swap file stays";
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
 }
-TEST_P(FailureComesBack, ReportedAndTheHostContinuesUnchanged) { failure_comes_back(GetParam()); }
-INSTANTIATE_TEST_SUITE_P(Rows, FailureComesBack, ::testing::ValuesIn(kComeBack),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-class FailureComesBackClobbered : public ::testing::TestWithParam<FailCase> {};
-
-TEST_P(FailureComesBackClobbered, ReportedAndTheHostContinuesUnchanged) {
-    Clobbered on;
-    failure_comes_back(GetParam());
-}
-INSTANTIATE_TEST_SUITE_P(Rows, FailureComesBackClobbered, ::testing::ValuesIn(kComeBack),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, FailureComesBack, ::testing::Combine(::testing::ValuesIn(kComeBack), ::testing::Bool()),
+                         [](const auto& info) {
+                             return clobbered_name(std::get<0>(info.param).name, std::get<1>(info.param));
+                         });
 
 // Runs that cannot bring the block back end the launcher with the fatal
 // message after any key; the host is never resumed.

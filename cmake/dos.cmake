@@ -72,7 +72,7 @@ function(dos_objects NAME)
   set_target_properties(${NAME} PROPERTIES DOS_CALLS ${calls})
 endfunction()
 
-# dos_program(NAME FILE OBJECTS objlib... [SP hex] [NEAR [STACKS spec...]]
+# dos_program(NAME FILE OBJECTS objlib... [SP hex] [NEAR [STACKS budget...]]
 #             [FIT] [EXCLUDE_FROM_ALL])
 # Links the object libraries into build/dos/FILE; NEAR: with near calls;
 # FIT: the header asks DOS for just the block the program keeps.

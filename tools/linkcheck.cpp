@@ -308,13 +308,13 @@ std::vector<std::string> near_call_problems(const Program& p, unsigned* calls) {
     return out;
 }
 
-bool parse_stack_spec(const std::string& text, StackSpec* spec) {
+bool parse_budget(const std::string& text, StackBudget* budget) {
     size_t a = text.find(':'), b = a == std::string::npos ? a : text.find(':', a + 1);
     if (b == std::string::npos || a == 0 || b == a + 1 || b + 1 == text.size()) return false;
     char* end;
     unsigned long r = std::strtoul(text.c_str() + b + 1, &end, 0);
     if (*end) return false;
-    *spec = StackSpec{text.substr(0, a), text.substr(a + 1, b - a - 1), (unsigned)r};
+    *budget = StackBudget{text.substr(0, a), text.substr(a + 1, b - a - 1), (unsigned)r};
     return true;
 }
 
@@ -523,9 +523,9 @@ struct Walker {
 
 }  // namespace
 
-StackUse stack_use(const Program& p, const StackSpec& spec) {
+StackUse stack_use(const Program& p, const StackBudget& budget) {
     StackUse u;
-    u.reserve = spec.reserve;
+    u.reserve = budget.reserve;
     auto entry_top = [&](const std::string& entry, unsigned* top, Summary* s) {
         auto e = p.symbols.find(entry);
         if (e == p.symbols.end()) {
@@ -539,26 +539,26 @@ StackUse stack_use(const Program& p, const StackSpec& spec) {
         return *top != 0;
     };
     Summary s;
-    if (!entry_top(spec.entry, &u.top, &s)) return u;
+    if (!entry_top(budget.entry, &u.top, &s)) return u;
     char* end;
-    unsigned long floor = std::strtoul(spec.floor.c_str(), &end, 0);
+    unsigned long floor = std::strtoul(budget.floor.c_str(), &end, 0);
     if (*end) {
         Summary other;
         unsigned t;
-        if (!entry_top(spec.floor, &t, &other)) return u;
+        if (!entry_top(budget.floor, &t, &other)) return u;
         floor = t;
     }
     u.floor = (unsigned)floor;
     u.deepest = (unsigned)s.deepest;
     u.via = s.via;
     if (u.floor > u.top) {
-        u.problems.push_back(spec.entry + "'s stack top " + hex(u.top) + " lies below its floor " + hex(u.floor));
+        u.problems.push_back(budget.entry + "'s stack top " + hex(u.top) + " lies below its floor " + hex(u.floor));
         return u;
     }
-    if (!s.int_at.empty() && !spec.reserve)
-        u.problems.push_back("an INT is made on " + spec.entry + "'s stack, which keeps no reserve for one: " + s.int_at);
+    if (!s.int_at.empty() && !budget.reserve)
+        u.problems.push_back("an INT is made on " + budget.entry + "'s stack, which keeps no reserve for one: " + s.int_at);
     if (u.deepest + u.reserve > u.top - u.floor)
-        u.problems.push_back(spec.entry + "'s stack: " + std::to_string(u.deepest) + " bytes deep (" + u.via + ") and " +
+        u.problems.push_back(budget.entry + "'s stack: " + std::to_string(u.deepest) + " bytes deep (" + u.via + ") and " +
                              std::to_string(u.reserve) + " reserved do not fit the " + std::to_string(u.top - u.floor) +
                              " from " + hex(u.top) + " down to " + hex(u.floor));
     return u;

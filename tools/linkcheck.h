@@ -64,17 +64,17 @@ std::vector<std::string> near_call_problems(const Program& p, unsigned* calls = 
 // the top), its floor (a number, or an entry whose top it is) and the
 // reserve left for interrupt handlers running on it (none: no INT may be
 // made on it).
-struct StackSpec {
+struct StackBudget {
     std::string entry, floor;
     unsigned reserve;
 };
 // ENTRY:FLOOR:RESERVE
-bool parse_stack_spec(const std::string& text, StackSpec* spec);
+bool parse_budget(const std::string& text, StackBudget* budget);
 struct StackUse {
     unsigned top = 0, floor = 0, deepest = 0, reserve = 0;
     std::string via;  // the calls down to the deepest point
     std::vector<std::string> problems;
 };
-StackUse stack_use(const Program& p, const StackSpec& spec);
+StackUse stack_use(const Program& p, const StackBudget& budget);
 
 }  // namespace linkcheck

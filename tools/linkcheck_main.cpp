@@ -15,10 +15,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: linkcheck PROGRAM.ELF PROGRAM.MAP [--stack ENTRY:FLOOR:RESERVE]...\n");
         return 2;
     }
-    std::vector<linkcheck::StackSpec> stacks;
+    std::vector<linkcheck::StackBudget> stacks;
     for (int i = 3; i < argc; ++i) {
-        linkcheck::StackSpec s;
-        if (std::strcmp(argv[i], "--stack") || i + 1 == argc || !linkcheck::parse_stack_spec(argv[i + 1], &s)) {
+        linkcheck::StackBudget s;
+        if (std::strcmp(argv[i], "--stack") || i + 1 == argc || !linkcheck::parse_budget(argv[i + 1], &s)) {
             std::fprintf(stderr, "linkcheck: bad argument %s\n", argv[i]);
             return 2;
         }
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     if (problems.empty())
         std::printf("%s: %u near calls and returns, none 32-bit; no argument read from the stack in %zu functions\n",
                     name.c_str(), calls, p.functions.size());
-    for (const linkcheck::StackSpec& s : stacks) {
+    for (const linkcheck::StackBudget& s : stacks) {
         linkcheck::StackUse u = linkcheck::stack_use(p, s);
         for (const std::string& x : u.problems) problems.push_back(x);
         if (u.problems.empty())

@@ -31,9 +31,9 @@ linkcheck::Program program(const std::vector<std::string>& lines) {
     return linkcheck::parse(text, {{".text", 0x400, 0x1000}});
 }
 
-linkcheck::StackUse use(const std::vector<std::string>& lines, const char* spec) {
-    linkcheck::StackSpec s;
-    EXPECT_TRUE(linkcheck::parse_stack_spec(spec, &s)) << spec;
+linkcheck::StackUse use(const std::vector<std::string>& lines, const char* budget) {
+    linkcheck::StackBudget s;
+    EXPECT_TRUE(linkcheck::parse_budget(budget, &s)) << budget;
     return linkcheck::stack_use(program(lines), s);
 }
 
@@ -111,7 +111,7 @@ TEST(StackDepth, TheWalkRefusesWhatItCannotMeasure) {
     struct Case {
         const char* what;
         std::vector<std::string> f;
-        const char* spec;
+        const char* budget;
         std::string problem;  // a part of the one problem found
     } cases[] = {
         {"too deep for the budget", {"0500 <f>:", "500:\tsub    $0xd6,%esp", "503:\tadd    $0xd6,%esp", "506:\tret"},
@@ -129,7 +129,7 @@ TEST(StackDepth, TheWalkRefusesWhatItCannotMeasure) {
         {"a floor above the top", {"0500 <f>:", "500:\tret"}, "entry:0x300:0x20", "lies below its floor"},
     };
     for (const Case& c : cases) {
-        linkcheck::StackUse u = use(with(kEntry, c.f), c.spec);
+        linkcheck::StackUse u = use(with(kEntry, c.f), c.budget);
         ASSERT_EQ(u.problems.size(), 1u) << c.what;
         EXPECT_NE(u.problems[0].find(c.problem), std::string::npos) << c.what << ": " << u.problems[0];
     }
@@ -145,12 +145,12 @@ TEST(StackDepth, AFloorMayBeTheTopOfAnotherEntrysStack) {
 
 struct LauncherStacks : ::testing::Test {
     linkcheck::Program p = linkcheck::load(LAUNCH_ELF, read(LAUNCH_MAP));
-    static std::vector<linkcheck::StackSpec> specs() {
-        std::vector<linkcheck::StackSpec> out;
+    static std::vector<linkcheck::StackBudget> budgets() {
+        std::vector<linkcheck::StackBudget> out;
         std::istringstream in(LAUNCH_STACKS);
         for (std::string s; std::getline(in, s, ',');) {
-            linkcheck::StackSpec x;
-            EXPECT_TRUE(linkcheck::parse_stack_spec(s, &x)) << s;
+            linkcheck::StackBudget x;
+            EXPECT_TRUE(linkcheck::parse_budget(s, &x)) << s;
             out.push_back(x);
         }
         return out;
@@ -161,9 +161,9 @@ struct LauncherStacks : ::testing::Test {
 // run's reaching through a swap into DOS and the filter's into the
 // pattern search.
 TEST_F(LauncherStacks, BothStacksFitTheirBudgets) {
-    std::vector<linkcheck::StackSpec> s = specs();
+    std::vector<linkcheck::StackBudget> s = budgets();
     ASSERT_EQ(s.size(), 2u);
-    for (const linkcheck::StackSpec& x : s) {
+    for (const linkcheck::StackBudget& x : s) {
         linkcheck::StackUse u = linkcheck::stack_use(p, x);
         EXPECT_EQ(u.problems, std::vector<std::string>{}) << x.entry;
         EXPECT_LE(u.deepest + u.reserve, u.top - u.floor) << x.entry;
@@ -184,7 +184,7 @@ TEST_F(LauncherStacks, BothStacksFitTheirBudgets) {
 // One byte less room than the deepest point and the reserve take, and the
 // step the link runs fails, naming the stack.
 TEST_F(LauncherStacks, ABudgetOneByteTooSmallFailsTheLinkStep) {
-    for (const linkcheck::StackSpec& x : specs()) {
+    for (const linkcheck::StackBudget& x : budgets()) {
         linkcheck::StackUse u = linkcheck::stack_use(p, x);
         ASSERT_EQ(u.problems, std::vector<std::string>{});
         unsigned floor = u.top - u.deepest - u.reserve;

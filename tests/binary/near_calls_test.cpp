@@ -101,6 +101,27 @@ TEST(NearCalls, TheStackReadFinderSeesArgumentsOnly) {
     for (const Case& c : cases) EXPECT_EQ(stack_argument_read(c.insns), c.read) << c.what;
 }
 
+// What the link step reports for a program: each problem with the
+// function it lies in.
+TEST(NearCalls, TheProblemsOfAProgramNameTheirFunctions) {
+    std::string text =
+        "00000400 <f>:\n"
+        "     400:\tpush   %ebx\n"
+        "     402:\tmov    %esp,%ebx\n"
+        "     405:\tmov    0x8(%ebx),%eax\n"
+        "     409:\tpop    %ebx\n"
+        "     40b:\trepz retl\n"
+        "0000040e <g>:\n"
+        "     40e:\tcall   400 <f>\n"
+        "     411:\tret\n";
+    linkcheck::Program p = linkcheck::parse(text, {{".text", 0x400, 0x13}});
+    unsigned calls = 0;
+    EXPECT_EQ(linkcheck::near_call_problems(p, &calls),
+              (std::vector<std::string>{"f: a 32-bit call or return: repz retl",
+                                        "f reads an argument from the stack: mov    0x8(%ebx),%eax"}));
+    EXPECT_EQ(calls, 2u);
+}
+
 struct LauncherCalls : ::testing::Test {
     static linkcheck::Program& program() {
         static linkcheck::Program p = linkcheck::load(LAUNCH_ELF, read(LAUNCH_MAP));

@@ -943,18 +943,21 @@ INSTANTIATE_TEST_SUITE_P(Modes, FreedEnvironment,
 // must find the state of before the first. The link goes back first, as a
 // strategy may name UMBs: the last row starts from high-then-low first fit
 // with the UMBs linked (left by a guest run before the launcher), which its
-// guest undoes.
+// guest undoes; its block would fit the free upper memory, where first fit
+// from there would put it.
 struct AllocatorCase {
     const char* name;
     const char* guest_does;
     const char* before = "";           // what the guest run before the launcher leaves
     const char* strategy = "0000";     // BX of 21h/5801h, that state
     const char* link = "0000";         // BX of 21h/5803h
+    const char* paras = "1000";        // the host's block
 };
 const AllocatorCase kAllocators[] = {{"LastFit", "LASTFIT"},
                                      {"LinkedUmbs", "LINKUMB"},
                                      {"Both", "LINKUMB LASTFIT"},
-                                     {"UmbFirstLinkedBefore", "UNLINKUMB LASTFIT", "LINKUMB UMBFIRST", "0080", "0001"}};
+                                     // a block the free upper memory could take
+                                     {"UmbFirstLinkedBefore", "UNLINKUMB LASTFIT", "LINKUMB UMBFIRST", "0080", "0001", "0600"}};
 void PrintTo(const AllocatorCase& c, std::ostream* os) { *os << c.name; }
 
 class GuestLeavesAllocator : public ::testing::TestWithParam<AllocatorCase> {};
@@ -973,7 +976,7 @@ TEST_P(GuestLeavesAllocator, BlockComesBackWhereItWasAndTheStateAsBefore) {
     }
     s.env("GUEST_DO", c.guest_does);
     s.host("RUNS", "2");
-    s.host("PARAS", "1000");
+    s.host("PARAS", c.paras);
     s.launch();
     auto log = s.log(), g = s.guest();
     std::string state = std::string(c.strategy) + " UMB=" + std::string(c.link).substr(2);

@@ -7,6 +7,10 @@
 #define SV_PREV_INT16     0   /* FarPointer */
 #define SV_BUSY           4   /* byte */
 
+/* The two private functions, AX of the INT 16h call. */
+#define SV_SERVICE_CHECK  0x3353
+#define SV_RUN_REQUEST    0x3344
+
 /* Below the launcher's return and the pending EXEC frame of the utility. */
 #define PRIVATE_STACK_TOP 0x3E8
 

@@ -9,7 +9,7 @@
 
 struct ServiceState {
     FarPointer prev_int16;
-    uint8_t busy;
+    bool busy;  // 0 or 1: service/entry.S tests bit 0
 };
 
 extern ServiceState service_state;

@@ -36,7 +36,7 @@ struct Action {
     char from[kActPath], to[kActPath];
 };
 
-enum : uint8_t { FlagKeys = 1, FlagDos2 = 2, FlagNoLog = 4, FlagClobber = 8 };
+enum : uint8_t { FlagKeys = 1, FlagDos2 = 2, FlagNoLog = 4, FlagClobber = 8, FlagFreeDos = 16, FlagTicks = 32 };
 constexpr uint16_t kMaxKeys = 256, kMaxRules = 16, kMaxActions = 8, kPathMax = 80;
 constexpr uint16_t kMaxAnswers = 16, kTargetMax = 64;
 struct Script {
@@ -53,6 +53,7 @@ struct Script {
     uint8_t answer_count;
     uint8_t answers[kMaxAnswers];  // CRITANSWER
     uint8_t key_ticks;  // KEYTICKS
+    uint16_t critbreak;  // CRITBREAK: that call of the own INT 24h handler; 0 for none
 };
 
 // The log lives in a segment of its own right behind the image, so the

@@ -134,6 +134,17 @@ bool parse_line(char* s) {
     } else if (same(w, "TARGET")) {
         if (sc.target[0] || !path_to(sc.target, kTargetMax, word(&s))) return false;
         upcase(sc.target);
+    } else if (same(w, "BREAKFRAME")) {
+        char* f = word(&s);
+        upcase(f);
+        if (same(f, "FREEDOS")) sc.flags |= FlagFreeDos;
+        else if (same(f, "MSDOS")) sc.flags &= (uint8_t)~FlagFreeDos;
+        else return false;
+    } else if (same(w, "CRITBREAK")) {
+        if (!number(word(&s), 10, &a) || !a) return false;
+        sc.critbreak = a;
+    } else if (same(w, "TICKS")) {
+        sc.flags |= FlagTicks;
     } else if (same(w, "CLOBBER")) {
         sc.flags |= FlagClobber;
     } else if (same(w, "DOS2")) {

@@ -32,6 +32,12 @@ inline void dos_disk_reset() {
     uint16_t ax;
     asm volatile(AX_IS(0x0D00) INT21 : "=a"(ax)::INT_CLOBBERS, "ecx", "edx");
 }
+// A drive letter as DOS numbers drives, 0 = A:. One byte subtracted: g++
+// takes the whole register, twice the bytes.
+inline uint8_t drive_number(uint8_t letter) {
+    asm("subb $0x41, %0" : "+q"(letter));
+    return letter;
+}
 // 21h/0Eh: 0 = A:. DX is widened inside, 3 bytes where g++ takes 4.
 inline void dos_select_disk(uint8_t drive) {
     uint16_t ax;
@@ -123,6 +129,12 @@ inline bool dos_close(uint16_t handle) {
 inline void dos_delete(const char* name) {
     uint16_t ax;
     asm volatile(DX_IS AX_IS(0x4100) INT21 : "=a"(ax) : [dx] "g"(name) : INT_CLOBBERS, "ecx", "edx");
+}
+// The segment of a block's memory control block, the one below it. One
+// 16-bit DEC: g++ takes 32-bit arithmetic, up to five bytes.
+inline uint16_t mcb_of(uint16_t seg) {
+    asm("decw %0" : "+r"(seg));
+    return seg;
 }
 inline bool dos_allocate(uint16_t paras, uint16_t* seg) {
     bool cf;

@@ -1,14 +1,8 @@
 // The host's ScreenService, called far on the caller's stack by
-// host/screen.S, which keeps EBX, ESI, EDI and EBP. AX and CX are mostly
-// constants: loaded inside, 16 bits each.
+// host/screen.S with AX and CX; AL its reply.
 #pragma once
 #include <stdint.h>
 
-inline uint8_t screen_call(uint16_t ax, uint16_t cx) {
-    uint16_t reply;
-    asm volatile("movw %w[c], %%cx\n\tmovw %w[a], %%ax\n\tcallw screen_thunk"
-                 : "=a"(reply)
-                 : [a] "g"(ax), [c] "g"(cx)
-                 : "memory", "cc", "ecx", "edx");
-    return (uint8_t)reply;
-}
+#include "console/cpu.h"
+
+inline uint8_t screen_call(uint16_t ax, uint16_t cx) { return (uint8_t)CALL_AX_CX(screen_thunk, ax, cx); }

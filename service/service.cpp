@@ -1,5 +1,6 @@
 // The two private functions, called by service/entry.S on the private stack
 // with the caller's registers saved there. Gives back the caller's AX.
+#include "console/cpu.h"
 #include "host/host.h"
 #include "host/state.h"
 #include "service/state.h"
@@ -17,8 +18,7 @@ extern "C" uint16_t service_call(uint16_t function) {
     if (!check && !check_caller(s)) return kRunRequest;
     host_state.host_flags = fetch_host_flags(s);
     // One fetch for both: g++ would copy it into each branch.
-    asm("" : "+r"(check));
-    if (check) return service_check_reply(host_state.host_flags);
+    if (opaque(check)) return service_check_reply(host_state.host_flags);
     service_state.busy = true;
     run_swapped();
     service_state.busy = false;

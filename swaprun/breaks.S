@@ -60,3 +60,10 @@ critical_handler:
 8:  popfw
     /* break_handler's too */
 9:  iretw
+
+/* Both handlers as the vector table holds them, for 23h and 24h side by
+   side (swaprun/run.cpp); prepare_run_handlers fills in the segment. */
+    .data
+    .globl run_handlers
+run_handlers:
+    .word break_handler, 0, critical_handler, 0

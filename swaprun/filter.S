@@ -45,3 +45,10 @@ pass:
 2:  popfw
     lssl R(SR_FILTER_ESP), %esp
     jmp pass
+
+/* The filter's far address for the vector table; prepare_file_filter
+   fills in the segment. */
+    .data
+    .globl filter_vector
+filter_vector:
+    .word file_filter, 0

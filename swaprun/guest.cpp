@@ -1,5 +1,6 @@
 #include "swaprun/guest.h"
 
+#include "console/cpu.h"
 #include "console/dos.h"
 #include "console/screen.h"
 #include "console/state.h"
@@ -20,7 +21,7 @@ bool enter_guest_directory() {
 // The utility's parameters, with the empty tail: same environment, same FCBs.
 bool start_guest() {
     // a 16-bit store of the constant: g++ would go through EAX
-    asm("movw %1, %0" : "=m"(console_state.exec.tail.off) : "i"(swaprun_names.empty_tail));
+    STORE_CONST16(console_state.exec.tail.off, swaprun_names.empty_tail);
     if (!exec_program(swaprun_names.guest_name, &console_state.exec, &swaprun_state.guest_slot)) return true;
     report_and_wait(console_state.msg.error_running);
     return false;

@@ -20,7 +20,7 @@ static void screen_step(uint16_t s) {
     host_state.screen_service = host::screen_service(s);
     host_state.query_reply = screen_call(0x3323, 0);
     if (host_state.query_reply != 6) return;
-    uint8_t id = host::field8_in(host_state.screen_service, 3);
+    uint8_t id = far_field8(host_state.screen_service, 3);
     // CX in 16 bits, the second value over the first: g++ picks between
     // two 32-bit constants
     uint16_t cx = CONST16(2);
@@ -28,21 +28,12 @@ static void screen_step(uint16_t s) {
     screen_call(0x0306, cx);
 }
 
-// The segment of a block's memory control block, the one below it. One
-// 16-bit DEC: g++ takes 32-bit arithmetic, up to five bytes.
-static uint16_t mcb_of(uint16_t seg) {
-    asm("decw %0" : "+r"(seg));
-    return seg;
-}
-
 static void read_host(uint16_t s) {
     // FS at the host's global segment once for the three fields.
-    uint16_t system_drive, return_drive, station;
-    asm volatile("movw %w3, %%fs\n\tmovw %%fs:%c4, %%fs\n\tmovw %%fs:%c5, %0\n\t"
-                 "movw %%fs:%c6, %1\n\tmovw %%fs:%c7, %2"
-                 : "=r"(system_drive), "=r"(return_drive), "=r"(station)
-                 : "rm"(s), "i"(host::kGlobalSegment), "i"(host::kSystemDrive), "i"(host::kReturnDrive),
-                   "i"(host::kStationId));
+    fs_follow(s, host::kGlobalSegment);
+    uint16_t system_drive = fs_read16(host::kSystemDrive);
+    uint16_t return_drive = fs_read16(host::kReturnDrive);
+    uint16_t station = fs_read16(host::kStationId);
     swaprun_state.system_drive = system_drive;
     swaprun_state.return_drive = return_drive;
     swaprun_state.station_id = station;
@@ -50,17 +41,10 @@ static void read_host(uint16_t s) {
     far_copy_in(&swaprun_state.block_mcb, mcb_of(swaprun_state.block_seg), 1, sizeof(McbImage));
 }
 
-// cmake/dos.ld keeps this much at host_vectors, over the start-up code.
-static_assert(sizeof(VectorSnapshot) == 768);
-asm(".globl host_vectors_size\n\t.set host_vectors_size, 768");
-
 // The launcher's INT 23h and INT 24h (swaprun/breaks.S) as the vector table
 // holds them, side by side there, so one copy puts both in place. The
 // segment is the one the launcher runs in, filled in at its start.
 extern "C" FarPointer run_handlers[2];
-asm(".pushsection .data\n\t.globl run_handlers\n"
-    "run_handlers:\n\t.word break_handler, 0, critical_handler, 0\n\t"
-    ".popsection");
 
 BOOT_EARLY void prepare_run_handlers() {
     run_handlers[0].seg = run_handlers[1].seg = code_segment();
@@ -70,19 +54,9 @@ BOOT_EARLY void prepare_run_handlers() {
 
 // The vectors the launcher started with, but with its own Ctrl-Break and
 // critical-error handlers: until the host's PSP is current again nothing
-// may end the launcher's process. Interrupts are masked. Both copies with
-// ES at the table once; SI and DI kept here, fewer bytes than g++'s
-// 32-bit saves.
+// may end the launcher's process. Interrupts are masked.
 [[gnu::noinline]] static void load_startup_vectors() {
-    asm volatile(
-        "pushw %%si\n\tpushw %%di\n\tpushw %%es\n\tpushw $0\n\tpopw %%es\n\t"
-        "xorw %%di, %%di\n\tmovw %[v], %%si\n\tmovw %[n], %%cx\n\trep movsb (%%si), %%es:(%%di)\n\t"
-        "movw %[at], %%di\n\tmovw %[h], %%si\n\tmovsw\n\tmovsw\n\tmovsw\n\tmovsw\n\t"
-        "popw %%es\n\tpopw %%di\n\tpopw %%si"
-        :
-        : [v] "i"(&console_state.startup_vectors), [n] "i"(sizeof(VectorSnapshot)), [at] "i"(0x23 * 4),
-          [h] "i"(run_handlers)
-        : "memory", "ecx");
+    vectors_load_with(console_state.startup_vectors, 0x23, run_handlers);
 }
 
 // The allocation strategy and the UMB link the run found (DOS 5 and

@@ -2,6 +2,7 @@
 
 #include <stddef.h>
 
+#include "console/cpu.h"
 #include "console/dos.h"
 #include "console/file.h"
 #include "console/screen.h"
@@ -82,10 +83,9 @@ static bool open_part(unsigned part) {
 // halves, as g++ would compare it as one 64-bit value. Reading back the
 // first part, TwoDrive expects the swap disk still in A:.
 static bool move_part(unsigned part) {
-    SwapCheck* check = &swaprun_state.part_sum[part];
     // Hidden from g++, which would fold the index into both compares'
-    // addresses, 9 bytes each.
-    asm("" : "+r"(check));
+    // addresses.
+    SwapCheck* check = opaque(&swaprun_state.part_sum[part]);
     // A second part comes only with SingleDrive.
     bool ask = writing() || pass.mode == SwapMode::SingleDrive;
     uint16_t start = pass.position;

@@ -167,14 +167,22 @@ inline bool dos_resize(uint16_t seg, uint16_t paras) {
 // 21h/58h: AX = 5800h get / 5801h set the allocation strategy, 5802h get /
 // 5803h set the UMB link state (DOS 5 and later), BX the value to set.
 // Gives AL (every value fits it; a link-state get leaves AH), or FFh where
-// DOS refused: no valid value.
-// BX is loaded inside, as AX is: a zero with XOR, 2 bytes, anything else
-// with a 16-bit move.
+// DOS refused: no valid value. BX and AX are loaded inside, 16-bit.
 inline uint8_t dos_memory_mode(uint16_t function, uint16_t bx) {
     uint16_t ax;
-    asm volatile(".ifc %w[bx],$0\n\txorw %%bx, %%bx\n\t.else\n\tmovw %w[bx], %%bx\n\t.endif\n\t" AX_G INT21 "\n\tjnc 1f\n\tmovb $0xFF, %%al\n1:"
+    asm volatile("movw %w[bx], %%bx\n\t" AX_G INT21 "\n\tjnc 1f\n\tmovb $0xFF, %%al\n1:"
                  : "=&a"(ax)
                  : [ax] "g"(function), [bx] "g"(bx)
+                 : INT_CLOBBERS, "ebx", "ecx", "edx");
+    return (uint8_t)ax;
+}
+// The same for 5800h or 5802h, which read no BX: it goes as 0, so that DOS
+// and the hooks before it see the same registers at every call.
+inline uint8_t dos_get_memory_mode(uint16_t function) {
+    uint16_t ax;
+    asm volatile("xorw %%bx, %%bx\n\t" AX_G INT21 "\n\tjnc 1f\n\tmovb $0xFF, %%al\n1:"
+                 : "=&a"(ax)
+                 : [ax] "g"(function)
                  : INT_CLOBBERS, "ebx", "ecx", "edx");
     return (uint8_t)ax;
 }
@@ -243,21 +251,6 @@ inline FarPointer dos_current_psp_word() {
     return {off, seg};
 }
 
-// 10h/06h over the whole 80x25 window, grey on black, then 10h/02h to the
-// top left of page 0. BX is put back here (int.S keeps its upper half),
-// and `keep`, which the caller needs after, rides on the stack too: both
-// cheaper than the saved registers g++ would use. Gives `keep` in DX.
-inline uint16_t bios_clear_screen(uint16_t keep) {
-    uint16_t ax;
-    asm volatile("pushw %%dx\n\tpushw %%bx\n\t"
-                 "movw $0x0700, %%bx\n\txorw %%cx, %%cx\n\tmovw $0x184F, %%dx\n\t" AX_IS(0x0600) INT10 "\n\t"
-                 "xorw %%bx, %%bx\n\txorw %%dx, %%dx\n\t" AX_IS(0x0200) INT10 "\n\t"
-                 "popw %%bx\n\tpopw %%dx"
-                 : "=a"(ax), "+d"(keep)
-                 :
-                 : INT_CLOBBERS, "ecx");
-    return keep;
-}
 inline void bios_set_cursor(uint8_t page, uint16_t row_col) {
     uint16_t ax;
     asm volatile("movw %w[b], %%bx\n\tmovw %w[d], %%dx\n\t" AX_IS(0x0200) INT10

@@ -63,8 +63,8 @@ BOOT_EARLY void prepare_run_handlers() {
 // later), put back once the block is taken again: neither a guest nor the
 // read-back changes them for the host.
 static void save_memory_mode() {
-    swaprun_state.memory_mode[0] = dos_memory_mode(0x5800, 0);
-    swaprun_state.memory_mode[1] = dos_memory_mode(0x5802, 0);
+    swaprun_state.memory_mode[0] = dos_get_memory_mode(0x5800);
+    swaprun_state.memory_mode[1] = dos_get_memory_mode(0x5802);
 }
 
 // Link first on the way back: a strategy may name UMBs. A value DOS had

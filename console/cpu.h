@@ -43,8 +43,8 @@ inline uint16_t irq_save() {
 inline void irq_restore(uint16_t f) { asm volatile("pushw %0\n\tpopfw" ::"r"(f) : "memory", "cc"); }
 inline void irq_disable() { asm volatile("cli" ::: "memory"); }
 inline void irq_enable() { asm volatile("sti" ::: "memory"); }
-// A constant for a 16-bit register with a 3-byte move, where g++ would
-// load the whole register with 6.
+// A constant for a 16-bit register by a 16-bit move, where g++ would load
+// the whole register.
 #define CONST16(v)                                 \
     ({                                             \
         uint16_t c16_;                             \

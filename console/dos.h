@@ -1,6 +1,7 @@
 // One small wrapper per DOS or BIOS service: the registers of the published
-// interface in, the carry flag out as `ok`. Only the thin routines around the
-// pure logic include this; the host build never does.
+// interface in, the carry flag out as a bool that is true on success. Only
+// the thin routines around the pure logic include this; the host build
+// never does.
 #pragma once
 #include <stdint.h>
 
@@ -8,15 +9,17 @@
 
 // Every service goes through console/int.S, which gives EBX, ESI, EDI and
 // EBP back whole whatever a TSR or BIOS does to their upper halves; EAX,
-// ECX and EDX are in-out operands or clobbered.
+// ECX and EDX are in-out operands or clobbered. Two make their INT
+// themselves: the terminate, which does not come back, and
+// dos_current_psp_word, whose answer comes in DS:SI.
 #define INT10 "callw bios_int10"
 #define INT16 "callw bios_int16"
 #define INT21 "callw dos_int21"
 #define DISPLAY_DX "callw dos_display_dx"
 #define INT_CLOBBERS "memory", "cc"
-// A constant AX, or a near pointer in DX, is loaded inside the asm: g++
-// would load each with a 32-bit move, twice the bytes. DX comes first, as
-// the pointer may sit in AX.
+// A constant AX, or a near pointer in DX, is loaded inside the asm with a
+// 16-bit move, where g++ would load each 32-bit. DX comes first, as the
+// pointer may sit in AX.
 #define AX_IS(v) "movw $" #v ", %%ax\n\t"
 #define DX_IS "movw %w[dx], %%dx\n\t"
 // The same for an AX that is mostly a constant, passed as [ax] "g".
@@ -32,13 +35,13 @@ inline void dos_disk_reset() {
     uint16_t ax;
     asm volatile(AX_IS(0x0D00) INT21 : "=a"(ax)::INT_CLOBBERS, "ecx", "edx");
 }
-// A drive letter as DOS numbers drives, 0 = A:. One byte subtracted: g++
-// takes the whole register, twice the bytes.
+// A drive letter as DOS numbers drives, 0 = A:. One byte subtracted, where
+// g++ takes the whole register.
 inline uint8_t drive_number(uint8_t letter) {
     asm("subb $0x41, %0" : "+q"(letter));
     return letter;
 }
-// 21h/0Eh: 0 = A:. DX is widened inside, 3 bytes where g++ takes 4.
+// 21h/0Eh: 0 = A:. DX is widened inside, shorter than g++'s widening.
 inline void dos_select_disk(uint8_t drive) {
     uint16_t ax;
     asm volatile("movzbw %b[d], %%dx\n\t" AX_IS(0x0E00) INT21 : "=a"(ax) : [d] "qm"(drive) : INT_CLOBBERS, "ecx", "edx");
@@ -131,7 +134,7 @@ inline void dos_delete(const char* name) {
     asm volatile(DX_IS AX_IS(0x4100) INT21 : "=a"(ax) : [dx] "g"(name) : INT_CLOBBERS, "ecx", "edx");
 }
 // The segment of a block's memory control block, the one below it. One
-// 16-bit DEC: g++ takes 32-bit arithmetic, up to five bytes.
+// 16-bit DEC, where g++ takes 32-bit arithmetic.
 inline uint16_t mcb_of(uint16_t seg) {
     asm("decw %0" : "+r"(seg));
     return seg;
@@ -187,8 +190,8 @@ inline uint8_t dos_get_memory_mode(uint16_t function) {
     return (uint8_t)ax;
 }
 // 21h/5801h and 5803h: a value dos_memory_mode gave back, into BX; none
-// (FFh) makes no call. A refusal changes nothing. The test on BL once
-// widened, a byte less than g++'s.
+// (FFh) makes no call. A refusal changes nothing. BL is tested once
+// widened into BX, shorter than g++'s test.
 inline void dos_set_memory_mode(uint16_t function, uint8_t was) {
     uint16_t ax;
     asm volatile("movzbw %[v], %%bx\n\tcmpb $0xFF, %%bl\n\tje 1f\n\t" AX_G INT21 "\n1:"

@@ -165,8 +165,8 @@ FAR_INLINE uint8_t fs_field8(uint16_t at, uint16_t d) {
 }
 // Block copies swap DS (source) or ES (target) for one rep movsb and put it
 // back at once: C++ never runs with either changed.
-// The counts and offsets are loaded inside the asm with 16-bit moves: g++
-// would load constants with 32-bit ones, twice the bytes.
+// The counts and offsets are loaded inside the asm with 16-bit moves, where
+// g++ would load constants with 32-bit ones.
 // Four arguments: an outlined copy would read one from the stack.
 #define FAR_COPY_ARGS "movw %w[d], %%di\n\tmovw %w[s], %%si\n\tmovw %w[c], %%cx\n\t"
 FAR_INLINE void far_copy_in(void* dst, uint16_t seg, uint16_t off, uint16_t n) {

@@ -6,8 +6,8 @@
 // short ones.
 #define SCREEN [[gnu::section(".text.screen")]]
 
-// A fixed text's address goes straight into DX: 16-bit moves and a near call
-// are fewer bytes than g++'s 32-bit argument and call.
+// A fixed text's address goes straight into DX: a 16-bit move and a near
+// call, shorter than g++'s 32-bit argument and call.
 #define PRINT_FIXED(field)                                                                   \
     asm volatile("movw %0, %%dx\n\t" DISPLAY_DX ::"i"(console_state.msg.field.c) \
                  : INT_CLOBBERS, "eax", "ecx", "edx")
@@ -18,8 +18,8 @@ static inline void print(uint16_t text) {
     asm volatile(DISPLAY_DX : "=a"(ax), "+d"(text)::INT_CLOBBERS, "ecx");
 }
 
-// A text whose address came in AX, the first argument: XCHG moves it in one
-// byte, where g++ would copy all of EAX.
+// A text whose address came in AX, the first argument: XCHG moves it,
+// shorter than g++'s copy of all of EAX.
 static inline void print_from_ax(uint16_t text) {
     asm volatile("xchgw %%ax, %%dx\n\t" DISPLAY_DX : "+a"(text)::INT_CLOBBERS, "ecx", "edx");
 }

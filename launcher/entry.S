@@ -1,4 +1,4 @@
-/* launcher_main: the program's entry. DOS enters with DS = ES = PSP and
+/* dos_entry: the program's entry. DOS enters with DS = ES = PSP and
    SS:SP = image:03F2h. The utility is started from here, with nothing on the
    stack but the return from exec_common (saved SP 03F0h), so the run
    sequence's private stack below 03E8h never meets a live frame. */

@@ -10,7 +10,8 @@
 #include "service/service.h"
 #include "swaprun/run.h"
 
-// cmake/dos.ld: the end of what stays resident, the run state's end.
+// cmake/dos.ld: the end of what stays resident, the run state's or the
+// start-up code's where that is longer.
 extern "C" char resident_end[];
 
 // DOS_SLACK: cmake/dos.cmake, which gives the linker script the same.

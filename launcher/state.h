@@ -11,8 +11,9 @@ struct CommandTail {
     char text[80];  // at most 79 characters, then CR
 };
 
-// Read by the utility's EXEC. launcher/entry.S passes the candidate as the
-// start of `boot`.
+// Read by the utility's EXEC, so laid last of the start-up data
+// (console/sections.h). launcher/entry.S passes the candidate as the start
+// of `boot`.
 struct BootState {
     char candidate[104];
     CommandTail tail;

@@ -42,8 +42,9 @@ critical_handler:
     je 1f
     ljmp *STARTUP(0x24)
     /* The word kept under the call is the flags of the Fail test, not AX:
-       popped, they answer it with no register to spare. The compare again
-       gives the handler the flags it was called with before. */
+       popped, they answer it with no register to spare. The flags pushed
+       next are the handler's IRET frame: the compare makes them the equal
+       that `ours` left, whatever AH held, not the Fail test's. */
 1:  testb $0x08, %ah
     pushfw
     cmpw %ax, %ax

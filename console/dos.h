@@ -112,10 +112,10 @@ inline bool dos_close(uint16_t handle) {
 // function is kept in memory. ECX is kept, so that the caller can compare
 // the count with what moved without keeping it elsewhere. These three take
 // more arguments than registers carry them in: always inline.
-[[gnu::always_inline]] inline bool dos_transfer(uint16_t fn_ax, uint16_t handle, uint16_t count, uint16_t seg,
+[[gnu::always_inline]] inline bool dos_transfer(uint16_t function, uint16_t handle, uint16_t count, uint16_t seg,
                                                  uint16_t off, uint16_t* moved) {
     bool cf;
-    uint16_t ax = fn_ax;
+    uint16_t ax = function;
     asm volatile("pushl %%ecx\n\tpushw %%ds\n\tmovw %w[s], %%ds\n\t" INT21 "\n\tpopw %%ds\n\tpopl %%ecx"
                  : "=@ccc"(cf), "+a"(ax), "+b"(handle), "+d"(off)
                  : "c"(count), [s] "S"(seg)

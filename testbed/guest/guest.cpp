@@ -10,6 +10,8 @@
 //                  16 bytes / overwrites its first 256 bytes), TSR (ends
 //                  with 31h, keeping its block), LINKUMB / LASTFIT (links
 //                  the UMBs / sets last-fit allocation, and leaves it so)
+//   GUEST_MODE     "ss:l" (hex): sets the UMB link l, then the allocation
+//                  strategy ss, after GUEST_DO's words, and leaves them so
 //   GUEST_STATION  the two characters of the swap file's station code
 #include "console/cpu.h"
 #include "testbed/guest/out.h"
@@ -198,7 +200,13 @@ extern "C" uint8_t tb_main(uint16_t psp) {
     if (!tb_getenv("GUEST_DO", todo, sizeof todo)) todo[0] = 0;
     if (has_word(todo, "LINKUMB")) set_memory("LINKUMB", 3, 1);
     if (has_word(todo, "LASTFIT")) set_memory("LASTFIT", 1, 2);
-    if (has_word(todo, "LINKUMB") || has_word(todo, "LASTFIT")) log_memory_state("LEAVES ");
+    bool mode = tb_getenv("GUEST_MODE", buf, sizeof buf);
+    if (mode) {
+        out(tb_set_memory_mode(buf) ? "MODE " : "MODE REFUSED ");
+        out(buf);
+        out_nl();
+    }
+    if (mode || has_word(todo, "LINKUMB") || has_word(todo, "LASTFIT")) log_memory_state("LEAVES ");
     if (has_word(todo, "VEC")) change_vectors();
     if (has_word(todo, "SHORT")) spoil_swap_file(true);
     if (has_word(todo, "REPLACE")) spoil_swap_file(false);

@@ -110,32 +110,34 @@ struct UmbCase {
     Mode mode;
     const char* before;  // "LH", "ss:l" set before the launcher starts, or ""
     const char* util;    // UTIL_MODE: set by the utility before the host starts
-    const char* guest;   // GUEST_MODE: set by the guest and left so
     const char* where;   // launcher, utility, host: H in upper memory, L low
-    bool no_umb = false; // umb=false: no upper memory at all
+    const char* guest_does = "";  // GUEST_DO: the mode the guest leaves
+    const char* leaves = "";      // that mode, "ss:l"
+    bool no_umb = false;          // umb=false: no upper memory at all
 };
 void PrintTo(const UmbCase& c, std::ostream* os) { *os << c.name; }
 
 const UmbCase kUmbRuns[] = {
-    {"LoadHighHardDisk", Mode::HardDisk, "LH", "", "", "HLL"},
-    {"LoadHighTwoDrive", Mode::TwoDrive, "LH", "", "", "HLL"},
-    {"LoadHighSingleDrive", Mode::SingleDrive, "LH", "", "", "HLL"},
+    {"LoadHighHardDisk", Mode::HardDisk, "LH", "", "HLL"},
+    {"LoadHighTwoDrive", Mode::TwoDrive, "LH", "", "HLL"},
+    {"LoadHighSingleDrive", Mode::SingleDrive, "LH", "", "HLL"},
     // LOADHIGH with nothing to load into: a plain start, the mode untouched
-    {"LoadHighWithoutUpperMemory", Mode::HardDisk, "LH", "", "", "LLL", true},
-    {"FirstFitLowOnly", Mode::HardDisk, "00:1", "", "", "LLL"},
-    {"BestFitLowOnly", Mode::HardDisk, "01:1", "", "", "HLL"},
-    {"LastFitLowOnly", Mode::HardDisk, "02:1", "", "", "HLL"},
-    {"FirstFitHighOnly", Mode::HardDisk, "40:1", "", "", "HHH"},
-    {"BestFitHighOnly", Mode::HardDisk, "41:1", "", "", "HHH"},
-    {"LastFitHighOnly", Mode::HardDisk, "42:1", "", "", "HHH"},
-    {"FirstFitHighFirst", Mode::HardDisk, "80:1", "", "", "HLL"},
-    {"BestFitHighFirst", Mode::HardDisk, "81:1", "", "", "HLL"},
-    {"LastFitHighFirst", Mode::HardDisk, "82:1", "", "", "HLL"},
-    {"HostLoadedHighHardDisk", Mode::HardDisk, "", "40:1", "", "LLH"},
-    {"HostLoadedHighSingleDrive", Mode::SingleDrive, "", "40:1", "", "LLH"},
-    {"GuestLeavesLastFitUnderLoadHigh", Mode::HardDisk, "LH", "", "02:1", "HLL"},
-    {"GuestUnlinksUnderBestFitHigh", Mode::HardDisk, "41:1", "", "00:0", "HHH"},
-    {"GuestLeavesHighFirstUnlinkedUnderLastFitHigh", Mode::HardDisk, "42:1", "", "80:0", "HHH"},
+    {"LoadHighWithoutUpperMemory", Mode::HardDisk, "LH", "", "LLL", "", "", true},
+    {"FirstFitLowOnly", Mode::HardDisk, "00:1", "", "LLL"},
+    {"BestFitLowOnly", Mode::HardDisk, "01:1", "", "HLL"},
+    {"LastFitLowOnly", Mode::HardDisk, "02:1", "", "HLL"},
+    {"FirstFitHighOnly", Mode::HardDisk, "40:1", "", "HHH"},
+    {"BestFitHighOnly", Mode::HardDisk, "41:1", "", "HHH"},
+    {"LastFitHighOnly", Mode::HardDisk, "42:1", "", "HHH"},
+    {"FirstFitHighFirst", Mode::HardDisk, "80:1", "", "HLL"},
+    {"BestFitHighFirst", Mode::HardDisk, "81:1", "", "HLL"},
+    {"LastFitHighFirst", Mode::HardDisk, "82:1", "", "HLL"},
+    {"HostLoadedHighHardDisk", Mode::HardDisk, "", "40:1", "LLH"},
+    {"HostLoadedHighSingleDrive", Mode::SingleDrive, "", "40:1", "LLH"},
+    {"GuestLeavesLastFitUnderLoadHigh", Mode::HardDisk, "LH", "", "HLL", "LASTFIT", "02:1"},
+    {"GuestUnlinksUnderBestFitHigh", Mode::HardDisk, "41:1", "", "HHH", "UNLINKUMB", "41:0"},
+    {"GuestLeavesHighFirstUnlinkedUnderLastFitHigh", Mode::HardDisk, "42:1", "", "HHH", "UNLINKUMB UMBFIRST",
+     "80:0"},
 };
 
 class UmbRun : public ::testing::TestWithParam<UmbCase> {};
@@ -144,7 +146,7 @@ TEST_P(UmbRun, HostBackIntactAtItsSegmentAndTheModeAsBefore) {
     const UmbCase& c = GetParam();
     Scenario s(c.mode);
     if (*c.util) s.env("UTIL_MODE", c.util);
-    if (*c.guest) s.env("GUEST_MODE", c.guest);
+    if (*c.guest_does) s.env("GUEST_DO", c.guest_does);
     if (c.no_umb) s.option("dos", "umb", "false");
     s.launch(c.before);
     auto log = s.read("HOST.LOG"), util = s.read("UTIL.LOG"), guest = s.read("GUEST.LOG");
@@ -168,8 +170,7 @@ TEST_P(UmbRun, HostBackIntactAtItsSegmentAndTheModeAsBefore) {
         EXPECT_EQ(at[i] >= 0xA000 ? 'H' : 'L', c.where[i])
             << (i == 0 ? "launcher" : i == 1 ? "utility" : "host") << " at " << std::hex << at[i] << "\n" << util;
     if (*c.util) EXPECT_NE(util.find("MODE SET ALLOC=" + mode_text(c.util)), std::string::npos) << util;
-    if (*c.guest)
-        EXPECT_EQ(field(guest, "LEAVES ALLOC"), mode_text(c.guest)) << "the guest changed it\n" << guest;
+    if (*c.leaves) EXPECT_EQ(field(guest, "LEAVES ALLOC"), mode_text(c.leaves)) << "the guest changed it\n" << guest;
     EXPECT_NE(guest.find("\r\nEXIT"), std::string::npos) << "the guest ran\n" << guest;
     EXPECT_FALSE(s.exists("EXHAUST.LOG")) << "a prompt more than the keys";
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);

@@ -157,11 +157,11 @@ void tb_memory_mode_text(char* text) {
         for (uint8_t d = 0; d < 2; ++d) text[8 + 7 * i + d] = "0123456789ABCDEF"[value[i] >> (4 - 4 * d) & 15];
 }
 
-bool tb_set_memory_mode(const char* spec) {
-    const char* link = spec;
+bool tb_set_memory_mode(const char* setting) {
+    const char* link = setting;
     while (*link && *link != ':') ++link;
     bool linked = dos_memory_mode(0x5803, *link ? (uint16_t)tb_parse_hex(link + 1) : 0) != 0xFF;
-    return dos_memory_mode(0x5801, (uint16_t)tb_parse_hex(spec)) != 0xFF && linked;
+    return dos_memory_mode(0x5801, (uint16_t)tb_parse_hex(setting)) != 0xFF && linked;
 }
 
 bool tb_exec(const char* path, uint16_t env, const uint8_t* tail, uint16_t* exit_code) {

@@ -46,7 +46,7 @@ void tb_memory_mode_text(char* text);
 // "ss:l" (hex): links (l = 1) or unlinks (0) the UMBs with 21h/5803h, then
 // sets the strategy ss with 5801h (the link first, as LOADHIGH does);
 // false when DOS refused either.
-bool tb_set_memory_mode(const char* spec);
+bool tb_set_memory_mode(const char* setting);
 
 // Raw DOS calls used by several test programs.
 bool tb_exec(const char* path, uint16_t env, const uint8_t* tail, uint16_t* exit_code);

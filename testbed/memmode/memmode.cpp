@@ -9,9 +9,9 @@
 #include "testbed/lib/tb.h"
 
 extern "C" uint8_t tb_main(uint16_t) {
-    const char* spec = tb_tail();
-    while (*spec == ' ') ++spec;
-    bool ok = !*spec || tb_set_memory_mode(spec);
+    const char* setting = tb_tail();
+    while (*setting == ' ') ++setting;
+    bool ok = !*setting || tb_set_memory_mode(setting);
     static char text[18];
     tb_memory_mode_text(text);
     if (!ok) tb_puts("REFUSED ");

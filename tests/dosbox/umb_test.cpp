@@ -39,9 +39,9 @@ long word(const std::string& text, const std::string& key) {
 
 // "ss:l" as the programs log it after "ALLOC=": "00ss UMB=0l"; none is
 // DOS's own first fit in low memory, the UMBs out of the chain.
-std::string mode_text(const std::string& spec) {
-    if (spec.empty()) return "0000 UMB=00";
-    return "00" + spec.substr(0, 2) + " UMB=0" + spec.substr(3, 1);
+std::string mode_text(const std::string& setting) {
+    if (setting.empty()) return "0000 UMB=00";
+    return "00" + setting.substr(0, 2) + " UMB=0" + setting.substr(3, 1);
 }
 
 struct Scenario : Dosbox {

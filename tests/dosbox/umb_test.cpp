@@ -202,6 +202,9 @@ const RefusedCase kRefused[] = {
      "0080 UMB=FF SAME", kIntact},
     // the UMBs stay in the chain: first fit from low memory still finds the block
     {"UnlinkRefused", "LH", {7}, {"AL=03 BX=0000"}, "0080 UMB=01 SAME", kIntact},
+    // high memory first stays in force: DOS offers upper memory first, and
+    // the launcher holds what it offers there until the host's segment comes
+    {"StrategyRefused", "LH", {8}, {"AL=01 BX=0000"}, "0080 UMB=01 SAME", kIntact},
     // the block is back; only the mode could not be put back, and the host says so
     {"PutBackRefused", "LH", {9, 10}, {"AL=03 BX=0001", "AL=01 BX=0080"}, "0000 UMB=00 CHANGED",
      "HOST CHANGED: ALLOC\r\n"},

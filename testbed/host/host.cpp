@@ -724,6 +724,11 @@ bool run_once(uint16_t n) {
     put("BEFORE_DTA=");
     pointer(dta_before);
     nl();
+    char mode_before[18], mode_after[18];
+    tb_memory_mode_text(mode_before);
+    put("BEFORE_");
+    put(mode_before);
+    nl();
     close_log();
     if (cfg.soak && n == 1) capture(soak_base);
     stuff_enters(enters);
@@ -755,6 +760,8 @@ bool run_once(uint16_t n) {
     uint16_t size = far_read16((uint16_t)(psp - 1), 3);
 
     tb_log_open(log_name);
+    // only now: the calls between the request and the log's open are the run's alone
+    tb_memory_mode_text(mode_after);
     log_service_calls();
     log_registers("IN ", call_in);
     log_registers("OUT ", call_out);
@@ -849,6 +856,11 @@ bool run_once(uint16_t n) {
     put(dta_same ? " SAME" : " CHANGED");
     nl();
     if (!dta_same && cfg.dta_check) append(at, "DTA ");
+    bool mode_same = tb_streq(mode_before, mode_after);
+    put(mode_after);
+    put(mode_same ? " SAME" : " CHANGED");
+    nl();
+    if (!mode_same) append(at, "ALLOC ");
     if (env_mcb) {
         put("ENVBLOCK=");
         put(!in_chain(env_mcb) ? "GONE" : far_read16(env_mcb, 1) ? "USED" : "FREE");

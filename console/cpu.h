@@ -5,11 +5,13 @@
 #pragma once
 #include <stdint.h>
 
+#include "console/inline.h"
+
 // v as it is, but g++ can no longer see where it came from: what it knows of
 // v is not folded into the code after (a compare made once instead of in
 // each branch, an index not folded into addresses).
 template <typename T>
-[[gnu::always_inline]] inline T opaque(T v) {
+ASM_INLINE T opaque(T v) {
 #ifndef HOST_BUILD
     asm("" : "+r"(v));
 #endif
@@ -28,21 +30,21 @@ inline bool byte_pair_in_set(uint16_t pair, const uint8_t (&below80)[16]) {
     return in((uint8_t)pair) && in((uint8_t)(pair >> 8));
 }
 #else
-inline uint16_t code_segment() {
+ASM_INLINE uint16_t code_segment() {
     uint16_t cs;
     asm("movw %%cs, %0" : "=r"(cs));
     return cs;
 }
 // Masks interrupts and gives back the flags as they were, for sections that
 // may be entered with interrupts masked already.
-inline uint16_t irq_save() {
+ASM_INLINE uint16_t irq_save() {
     uint16_t f;
     asm volatile("pushfw\n\tcli\n\tpopw %0" : "=r"(f)::"memory");
     return f;
 }
-inline void irq_restore(uint16_t f) { asm volatile("pushw %0\n\tpopfw" ::"r"(f) : "memory", "cc"); }
-inline void irq_disable() { asm volatile("cli" ::: "memory"); }
-inline void irq_enable() { asm volatile("sti" ::: "memory"); }
+ASM_INLINE void irq_restore(uint16_t f) { asm volatile("pushw %0\n\tpopfw" ::"r"(f) : "memory", "cc"); }
+ASM_INLINE void irq_disable() { asm volatile("cli" ::: "memory"); }
+ASM_INLINE void irq_enable() { asm volatile("sti" ::: "memory"); }
 // A constant for a 16-bit register by a 16-bit move, where g++ would load
 // the whole register.
 #define CONST16(v)                                 \
@@ -58,7 +60,7 @@ inline void irq_enable() { asm volatile("sti" ::: "memory"); }
 // and below them those whose bit is set in `below80` (bit c & 7 of byte
 // c >> 3). One BT picks each byte's bit out of the table (past it for 80h
 // up, where the compare decides); CF carries the answer from byte to byte.
-[[gnu::always_inline]] inline bool byte_pair_in_set(uint16_t pair, const uint8_t (&below80)[16]) {
+ASM_INLINE bool byte_pair_in_set(uint16_t pair, const uint8_t (&below80)[16]) {
     bool in;
     uint16_t bit;
     asm("movzbw %b[s], %[t]\n\tbtw %[t], %[tab]\n\tjc 1f\n\tcmpb $0x80, %b[s]\n\tcmc\n\tjnc 2f\n"

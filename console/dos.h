@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "console/far.h"
+#include "console/inline.h"
 
 // Every service goes through console/int.S, which gives EBX, ESI, EDI and
 // EBP back whole whatever a TSR or BIOS does to their upper halves; EAX,
@@ -26,40 +27,40 @@
 #define AX_G "movw %w[ax], %%ax\n\t"
 
 // 21h/09h: text ending in '$'.
-inline void dos_display(const char* text) {
+ASM_INLINE void dos_display(const char* text) {
     uint16_t ax;
     asm volatile(DX_IS DISPLAY_DX : "=a"(ax) : [dx] "g"(text) : INT_CLOBBERS, "ecx", "edx");
 }
 // 21h/0Dh
-inline void dos_disk_reset() {
+ASM_INLINE void dos_disk_reset() {
     uint16_t ax;
     asm volatile(AX_IS(0x0D00) INT21 : "=a"(ax)::INT_CLOBBERS, "ecx", "edx");
 }
 // A drive letter as DOS numbers drives, 0 = A:. One byte subtracted, where
 // g++ takes the whole register.
-inline uint8_t drive_number(uint8_t letter) {
+ASM_INLINE uint8_t drive_number(uint8_t letter) {
     asm("subb $0x41, %0" : "+q"(letter));
     return letter;
 }
 // 21h/0Eh: 0 = A:. DX is widened inside, shorter than g++'s widening.
-inline void dos_select_disk(uint8_t drive) {
+ASM_INLINE void dos_select_disk(uint8_t drive) {
     uint16_t ax;
     asm volatile("movzbw %b[d], %%dx\n\t" AX_IS(0x0E00) INT21 : "=a"(ax) : [d] "qm"(drive) : INT_CLOBBERS, "ecx", "edx");
 }
 // 21h/19h: current drive, 0 = A:
-inline uint8_t dos_current_disk() {
+ASM_INLINE uint8_t dos_current_disk() {
     uint16_t ax;
     asm volatile(AX_IS(0x1900) INT21 : "=a"(ax)::INT_CLOBBERS, "ecx", "edx");
     return (uint8_t)ax;
 }
 // 21h/1Ah and 2Fh: the disk transfer address of the current process.
-inline void dos_set_dta(FarPointer dta) {
+ASM_INLINE void dos_set_dta(FarPointer dta) {
     uint16_t ax, dx = dta.off, seg = dta.seg;
     asm volatile("pushw %%ds\n\tmovw %w[s], %%ds\n\t" AX_IS(0x1A00) INT21 "\n\tpopw %%ds"
                  : "=a"(ax), "+d"(dx), [s] "+b"(seg)::INT_CLOBBERS, "ecx");
 }
 // The same from a pointer in the launcher's memory: DS:DX in one LDS.
-inline void dos_set_dta_from(const FarPointer& dta) {
+ASM_INLINE void dos_set_dta_from(const FarPointer& dta) {
     uint16_t ax;
     asm volatile("pushw %%ds\n\tldsw %[p], %%dx\n\t" AX_IS(0x1A00) INT21 "\n\tpopw %%ds"
                  : "=a"(ax)
@@ -67,12 +68,12 @@ inline void dos_set_dta_from(const FarPointer& dta) {
                  : INT_CLOBBERS, "ecx", "edx");
 }
 // Stored straight from BX and ES.
-inline void dos_get_dta(FarPointer& to) {
+ASM_INLINE void dos_get_dta(FarPointer& to) {
     uint16_t ax;
     asm volatile("pushw %%es\n\t" AX_IS(0x2F00) INT21 "\n\tmovw %%bx, %[o]\n\tmovw %%es, %[s]\n\tpopw %%es"
                  : "=a"(ax), [o] "=m"(to.off), [s] "=m"(to.seg)::INT_CLOBBERS, "ebx", "ecx", "edx");
 }
-inline bool dos_change_dir(const char* path) {
+ASM_INLINE bool dos_change_dir(const char* path) {
     bool cf;
     uint16_t ax;
     asm volatile(DX_IS AX_IS(0x3B00) INT21
@@ -81,7 +82,7 @@ inline bool dos_change_dir(const char* path) {
                  : INT_CLOBBERS, "ecx", "edx");
     return !cf;
 }
-inline bool dos_create(const char* name, uint16_t* handle) {
+ASM_INLINE bool dos_create(const char* name, uint16_t* handle) {
     bool cf;
     uint16_t ax;
     asm volatile(DX_IS AX_IS(0x3C00) "xorw %%cx, %%cx\n\t" INT21
@@ -91,7 +92,7 @@ inline bool dos_create(const char* name, uint16_t* handle) {
     if (!cf) *handle = ax;
     return !cf;
 }
-inline bool dos_open(const char* name, uint8_t mode, uint16_t* handle) {
+ASM_INLINE bool dos_open(const char* name, uint8_t mode, uint16_t* handle) {
     bool cf;
     uint16_t ax;
     asm volatile(DX_IS AX_G INT21
@@ -101,7 +102,7 @@ inline bool dos_open(const char* name, uint8_t mode, uint16_t* handle) {
     if (!cf) *handle = ax;
     return !cf;
 }
-inline bool dos_close(uint16_t handle) {
+ASM_INLINE bool dos_close(uint16_t handle) {
     bool cf;
     uint16_t ax;
     asm volatile(AX_IS(0x3E00) INT21 : "=@ccc"(cf), "=a"(ax), "+b"(handle)::INT_CLOBBERS, "ecx", "edx");
@@ -112,7 +113,7 @@ inline bool dos_close(uint16_t handle) {
 // function is kept in memory. ECX is kept, so that the caller can compare
 // the count with what moved without keeping it elsewhere. These three take
 // more arguments than registers carry them in: always inline.
-[[gnu::always_inline]] inline bool dos_transfer(uint16_t function, uint16_t handle, uint16_t count, uint16_t seg,
+ASM_INLINE bool dos_transfer(uint16_t function, uint16_t handle, uint16_t count, uint16_t seg,
                                                  uint16_t off, uint16_t* moved) {
     bool cf;
     uint16_t ax = function;
@@ -123,23 +124,23 @@ inline bool dos_close(uint16_t handle) {
     *moved = ax;
     return !cf;
 }
-[[gnu::always_inline]] inline bool dos_read(uint16_t h, uint16_t n, uint16_t seg, uint16_t off, uint16_t* moved) {
+ASM_INLINE bool dos_read(uint16_t h, uint16_t n, uint16_t seg, uint16_t off, uint16_t* moved) {
     return dos_transfer(0x3F00, h, n, seg, off, moved);
 }
-[[gnu::always_inline]] inline bool dos_write(uint16_t h, uint16_t n, uint16_t seg, uint16_t off, uint16_t* moved) {
+ASM_INLINE bool dos_write(uint16_t h, uint16_t n, uint16_t seg, uint16_t off, uint16_t* moved) {
     return dos_transfer(0x4000, h, n, seg, off, moved);
 }
-inline void dos_delete(const char* name) {
+ASM_INLINE void dos_delete(const char* name) {
     uint16_t ax;
     asm volatile(DX_IS AX_IS(0x4100) INT21 : "=a"(ax) : [dx] "g"(name) : INT_CLOBBERS, "ecx", "edx");
 }
 // The segment of a block's memory control block, the one below it. One
 // 16-bit DEC, where g++ takes 32-bit arithmetic.
-inline uint16_t mcb_of(uint16_t seg) {
+ASM_INLINE uint16_t mcb_of(uint16_t seg) {
     asm("decw %0" : "+r"(seg));
     return seg;
 }
-inline bool dos_allocate(uint16_t paras, uint16_t* seg) {
+ASM_INLINE bool dos_allocate(uint16_t paras, uint16_t* seg) {
     bool cf;
     uint16_t ax;
     asm volatile(AX_IS(0x4800) INT21 : "=@ccc"(cf), "=a"(ax), "+b"(paras)::INT_CLOBBERS, "ecx", "edx");
@@ -149,7 +150,7 @@ inline bool dos_allocate(uint16_t paras, uint16_t* seg) {
 // 49h and 4Ah take the block in ES; ES is put back before C++ goes on,
 // from DS, which it always equals there: the segment may then be read from
 // memory, even the stack, where a push first would move it.
-inline bool dos_free(uint16_t seg) {
+ASM_INLINE bool dos_free(uint16_t seg) {
     bool cf;
     uint16_t ax;
     asm volatile("movw %w[s], %%es\n\t" AX_IS(0x4900) INT21 "\n\tpushw %%ds\n\tpopw %%es"
@@ -158,7 +159,7 @@ inline bool dos_free(uint16_t seg) {
                  : INT_CLOBBERS, "ecx", "edx");
     return !cf;
 }
-inline bool dos_resize(uint16_t seg, uint16_t paras) {
+ASM_INLINE bool dos_resize(uint16_t seg, uint16_t paras) {
     bool cf;
     uint16_t ax;
     asm volatile("movw %w[s], %%es\n\t" AX_IS(0x4A00) INT21 "\n\tpushw %%ds\n\tpopw %%es"
@@ -171,7 +172,7 @@ inline bool dos_resize(uint16_t seg, uint16_t paras) {
 // 5803h set the UMB link state (DOS 5 and later), BX the value to set.
 // Gives AL (every value fits it; a link-state get leaves AH), or FFh where
 // DOS refused: no valid value. BX and AX are loaded inside, 16-bit.
-inline uint8_t dos_memory_mode(uint16_t function, uint16_t bx) {
+ASM_INLINE uint8_t dos_memory_mode(uint16_t function, uint16_t bx) {
     uint16_t ax;
     asm volatile("movw %w[bx], %%bx\n\t" AX_G INT21 "\n\tjnc 1f\n\tmovb $0xFF, %%al\n1:"
                  : "=&a"(ax)
@@ -181,7 +182,7 @@ inline uint8_t dos_memory_mode(uint16_t function, uint16_t bx) {
 }
 // The same for 5800h or 5802h, which read no BX: it goes as 0, so that DOS
 // and the hooks before it see the same registers at every call.
-inline uint8_t dos_get_memory_mode(uint16_t function) {
+ASM_INLINE uint8_t dos_get_memory_mode(uint16_t function) {
     uint16_t ax;
     asm volatile("xorw %%bx, %%bx\n\t" AX_G INT21 "\n\tjnc 1f\n\tmovb $0xFF, %%al\n1:"
                  : "=&a"(ax)
@@ -192,7 +193,7 @@ inline uint8_t dos_get_memory_mode(uint16_t function) {
 // 21h/5801h and 5803h: a value dos_memory_mode gave back, into BX; none
 // (FFh) makes no call. A refusal changes nothing. BL is tested once
 // widened into BX, shorter than g++'s test.
-inline void dos_set_memory_mode(uint16_t function, uint8_t was) {
+ASM_INLINE void dos_set_memory_mode(uint16_t function, uint8_t was) {
     uint16_t ax;
     asm volatile("movzbw %[v], %%bx\n\tcmpb $0xFF, %%bl\n\tje 1f\n\t" AX_G INT21 "\n1:"
                  : "=&a"(ax)
@@ -202,7 +203,7 @@ inline void dos_set_memory_mode(uint16_t function, uint8_t was) {
 // 21h/5803h, then 5801h: first fit in low memory only with the UMBs out
 // of the chain, or (upper) in upper memory only with them in: link BX =
 // upper, then strategy BX = upper << 6. A DOS before 5 refuses the link.
-inline void dos_set_first_fit(bool upper) {
+ASM_INLINE void dos_set_first_fit(bool upper) {
     uint16_t ax;
     asm volatile("movzbw %b[u], %%bx\n\tpushw %%bx\n\t" AX_IS(0x5803) INT21 "\n\tpopw %%bx\n\t"
                  "shlw $6, %%bx\n\t" AX_IS(0x5801) INT21
@@ -210,19 +211,19 @@ inline void dos_set_first_fit(bool upper) {
                  : [u] "qm"(upper)
                  : INT_CLOBBERS, "ebx", "ecx", "edx");
 }
-[[noreturn]] inline void dos_terminate(uint8_t code) {
+[[noreturn]] ASM_INLINE void dos_terminate(uint8_t code) {
     asm volatile(AX_G "int $0x21" ::[ax] "g"((uint16_t)(0x4C00 | code)));
     __builtin_unreachable();
 }
 // BX loaded inside, 16 bits: g++ may load all of EBX from memory.
-inline void dos_set_psp(uint16_t psp) {
+ASM_INLINE void dos_set_psp(uint16_t psp) {
     uint16_t ax;
     asm volatile("movw %w[p], %%bx\n\t" AX_IS(0x5000) INT21
                  : "=a"(ax)
                  : [p] "g"(psp)
                  : INT_CLOBBERS, "ebx", "ecx", "edx");
 }
-inline uint16_t dos_get_psp() {
+ASM_INLINE uint16_t dos_get_psp() {
     uint16_t bx, ax;
     asm volatile(AX_IS(0x5100) INT21 : "=b"(bx), "=a"(ax)::INT_CLOBBERS, "ecx", "edx");
     return bx;
@@ -233,12 +234,12 @@ inline uint16_t dos_get_psp() {
 // switches to its own PSP that way, so that no call lies in between in
 // which DOS could take a Ctrl-Break as the host's.
 extern "C" FarPointer dos_psp_word;
-inline uint16_t dos_psp_read() {
+ASM_INLINE uint16_t dos_psp_read() {
     uint16_t v;
     asm volatile("lfsw dos_psp_word, %%bx\n\tmovw %%fs:(%%bx), %0" : "=b"(v)::"memory");
     return v;
 }
-inline void dos_psp_write(uint16_t psp) {
+ASM_INLINE void dos_psp_write(uint16_t psp) {
     asm volatile("lfsw dos_psp_word, %%bx\n\tmovw %w[p], %%fs:(%%bx)" ::[p] "r"(psp) : "memory", "ebx");
 }
 // 21h/5D06h (DOS 3.0 and later): the address of the current-PSP word, at
@@ -246,7 +247,7 @@ inline void dos_psp_write(uint16_t psp) {
 // call. DOS gives the area in DS:SI, which the INT thunk would not hand
 // back, so this call keeps every register itself and returns through the
 // saved AX and CX.
-inline FarPointer dos_current_psp_word() {
+ASM_INLINE FarPointer dos_current_psp_word() {
     uint16_t off, seg;
     asm volatile("pushw %%ds\n\tpushal\n\tmovw $0x5D06, %%ax\n\tint $0x21\n\t"
                  "addw $0x10, %%si\n\tmovw %%si, 28(%%esp)\n\tmovw %%ds, 24(%%esp)\n\tpopal\n\tpopw %%ds"
@@ -254,7 +255,7 @@ inline FarPointer dos_current_psp_word() {
     return {off, seg};
 }
 
-inline void bios_set_cursor(uint8_t page, uint16_t row_col) {
+ASM_INLINE void bios_set_cursor(uint8_t page, uint16_t row_col) {
     uint16_t ax;
     asm volatile("movw %w[b], %%bx\n\tmovw %w[d], %%dx\n\t" AX_IS(0x0200) INT10
                  : "=a"(ax)
@@ -263,7 +264,7 @@ inline void bios_set_cursor(uint8_t page, uint16_t row_col) {
 }
 // The BIOS tick count's low word at 0040:006Ch, about 18.2 a second. FS
 // from a pushed byte: far_read16 would load the segment 32-bit.
-inline uint16_t bios_tick_low() {
+ASM_INLINE uint16_t bios_tick_low() {
     uint16_t t;
     asm volatile("pushw $0x40\n\tpopw %%fs\n\tmovw %%fs:0x6C, %0" : "=r"(t));
     return t;
@@ -271,7 +272,7 @@ inline uint16_t bios_tick_low() {
 // Returns once `ticks` ticks have passed since `since`, a bios_tick_low
 // value; the difference is taken signed, so the count's return to 0 at
 // midnight makes the wait longer, never shorter.
-inline void bios_wait_ticks(uint16_t since, uint8_t ticks) {
+ASM_INLINE void bios_wait_ticks(uint16_t since, uint8_t ticks) {
     uint16_t ax;
     asm volatile("pushw $0x40\n\tpopw %%fs\n1:\tmovw %%fs:0x6C, %%ax\n\tsubw %w[s], %%ax\n\t"
                  "cmpw %[n], %%ax\n\tjl 1b"
@@ -280,14 +281,14 @@ inline void bios_wait_ticks(uint16_t since, uint8_t ticks) {
                  : "cc");
 }
 // 16h/01h: true while a key waits.
-inline bool bios_key_waiting() {
+ASM_INLINE bool bios_key_waiting() {
     bool zf;
     uint16_t ax;
     asm volatile(AX_IS(0x0100) INT16 : "=@ccz"(zf), "=a"(ax)::INT_CLOBBERS, "ecx", "edx");
     return !zf;
 }
 // 16h/00h: AL = character, AH = scan code.
-inline uint16_t bios_read_key() {
+ASM_INLINE uint16_t bios_read_key() {
     uint16_t ax;
     asm volatile("xorw %%ax, %%ax\n\t" INT16 : "=a"(ax)::INT_CLOBBERS, "ecx", "edx");
     return ax;

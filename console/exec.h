@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "console/far.h"
+#include "console/inline.h"
 
 struct [[gnu::packed]] ExecParams {
     uint16_t environment;
@@ -21,7 +22,7 @@ struct ExecSlot {
 #ifndef HOST_BUILD
 // True when the program did not start. The three addresses are loaded
 // 16-bit inside, where g++ would load each 32-bit.
-inline bool exec_program(const char* path, ExecParams* params, ExecSlot* slot) {
+ASM_INLINE bool exec_program(const char* path, ExecParams* params, ExecSlot* slot) {
     bool failed;
     asm volatile("movw %w[p], %%ax\n\tmovw %w[x], %%dx\n\tmovw %w[s], %%cx\n\tcalll exec_child"
                  : "=&a"(failed)

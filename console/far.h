@@ -6,6 +6,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "console/inline.h"
+
 struct FarPointer {
     uint16_t off;
     uint16_t seg;
@@ -68,8 +70,9 @@ inline uint8_t fs_field8(uint16_t at, uint16_t d) {
 // leaves in the upper half can fault on a real 386.
 #define FAR_AT(type, off) (*(const volatile type*)(uintptr_t)(uint16_t)(off))
 #define FAR_OFF "b,S,D"
-// Always inline, or an outlined copy would take every offset as variable.
-#define FAR_INLINE [[gnu::always_inline]] inline
+// Always inline also because a copy out of line would take every offset
+// as variable.
+#define FAR_INLINE ASM_INLINE
 
 // A byte read keeps the displacement form even for a variable offset: it
 // sits in scanning loops whose index g++ would have to move into BX/SI/DI.

@@ -13,20 +13,20 @@
                  : INT_CLOBBERS, "eax", "ecx", "edx")
 
 // A text whose address g++ brings into DX itself, where it often is.
-static inline void print(uint16_t text) {
+ASM_INLINE static void print(uint16_t text) {
     uint16_t ax;
     asm volatile(DISPLAY_DX : "=a"(ax), "+d"(text)::INT_CLOBBERS, "ecx");
 }
 
 // A text whose address came in AX, the first argument: XCHG moves it,
 // shorter than g++'s copy of all of EAX.
-static inline void print_from_ax(uint16_t text) {
+ASM_INLINE static void print_from_ax(uint16_t text) {
     asm volatile("xchgw %%ax, %%dx\n\t" DISPLAY_DX : "+a"(text)::INT_CLOBBERS, "ecx", "edx");
 }
 
 // Through INT 16h, so whatever keyboard handler is in the vector table sees
 // the read; a key typed earlier answers at once.
-SCREEN uint8_t wait_key() {
+SCREEN [[gnu::noinline]] uint8_t wait_key() {
     while (!bios_key_waiting()) {
     }
     return (uint8_t)bios_read_key();

@@ -3,6 +3,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "console/inline.h"
 #include "console/state.h"
 
 enum class DiskPrompt : uint8_t { FirstSwap, SecondSwap, Program };
@@ -25,7 +26,7 @@ extern "C" void show_standby_text(const char* text);
                  : "memory", "cc", "eax", "ecx", "edx")
 
 // The message, then "Press [ENTER] to return to Quorel", and the wait for it.
-inline void report_and_wait(const char* message) { SCREEN_TEXT_CALL(report_and_wait_text, message); }
+ASM_INLINE void report_and_wait(const char* message) { SCREEN_TEXT_CALL(report_and_wait_text, message); }
 // A cleared screen with the message, then "....Please standby".
-inline void show_standby(const char* message) { SCREEN_TEXT_CALL(show_standby_text, message); }
+ASM_INLINE void show_standby(const char* message) { SCREEN_TEXT_CALL(show_standby_text, message); }
 #endif

@@ -27,7 +27,7 @@ inline void vectors_load_with(const VectorSnapshot& from, uint8_t n, const FarPo
 #else
 // Vector n taken and p put in its place by one XCHG. FS at the table from
 // a pushed zero, shorter than clearing a register for it.
-[[gnu::always_inline]] inline FarPointer vector_exchange(uint8_t n, FarPointer p) {
+ASM_INLINE FarPointer vector_exchange(uint8_t n, FarPointer p) {
     uint32_t v = __builtin_bit_cast(uint32_t, p);
     asm volatile("pushw $0\n\tpopw %%fs\n\txchgl %0, %%fs:%c1" : "+r"(v) : "i"(n * 4) : "memory");
     return __builtin_bit_cast(FarPointer, v);
@@ -35,7 +35,7 @@ inline void vectors_load_with(const VectorSnapshot& from, uint8_t n, const FarPo
 // The whole table from `from`, then vectors n and n + 1 from `two`, with
 // ES at the table once. SI and DI are kept here: declared changed, g++
 // would keep them with 32-bit saves, which are longer.
-[[gnu::always_inline]] inline void vectors_load_with(const VectorSnapshot& from, uint8_t n, const FarPointer (&two)[2]) {
+ASM_INLINE void vectors_load_with(const VectorSnapshot& from, uint8_t n, const FarPointer (&two)[2]) {
     asm volatile(
         "pushw %%si\n\tpushw %%di\n\tpushw %%es\n\tpushw $0\n\tpopw %%es\n\t"
         "xorw %%di, %%di\n\tmovw %w[v], %%si\n\tmovw %[size], %%cx\n\trep movsb (%%si), %%es:(%%di)\n\t"

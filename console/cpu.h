@@ -42,6 +42,7 @@ ASM_INLINE uint16_t irq_save() {
     asm volatile("pushfw\n\tcli\n\tpopw %0" : "=r"(f)::"memory");
     return f;
 }
+// Flags as irq_save gave them, IF with them.
 ASM_INLINE void irq_restore(uint16_t f) { asm volatile("pushw %0\n\tpopfw" ::"r"(f) : "memory", "cc"); }
 ASM_INLINE void irq_disable() { asm volatile("cli" ::: "memory"); }
 ASM_INLINE void irq_enable() { asm volatile("sti" ::: "memory"); }

@@ -73,6 +73,7 @@ ASM_INLINE void dos_get_dta(FarPointer& to) {
     asm volatile("pushw %%es\n\t" AX_IS(0x2F00) INT21 "\n\tmovw %%bx, %[o]\n\tmovw %%es, %[s]\n\tpopw %%es"
                  : "=a"(ax), [o] "=m"(to.off), [s] "=m"(to.seg)::INT_CLOBBERS, "ebx", "ecx", "edx");
 }
+// 21h/3Bh: the current directory of the path's drive.
 ASM_INLINE bool dos_change_dir(const char* path) {
     bool cf;
     uint16_t ax;
@@ -82,6 +83,7 @@ ASM_INLINE bool dos_change_dir(const char* path) {
                  : INT_CLOBBERS, "ecx", "edx");
     return !cf;
 }
+// 21h/3Ch: a new file, or an old one cut to nothing; *handle only on success.
 ASM_INLINE bool dos_create(const char* name, uint16_t* handle) {
     bool cf;
     uint16_t ax;
@@ -92,6 +94,7 @@ ASM_INLINE bool dos_create(const char* name, uint16_t* handle) {
     if (!cf) *handle = ax;
     return !cf;
 }
+// 21h/3Dh with the access and sharing mode in AL; *handle only on success.
 ASM_INLINE bool dos_open(const char* name, uint8_t mode, uint16_t* handle) {
     bool cf;
     uint16_t ax;
@@ -102,6 +105,7 @@ ASM_INLINE bool dos_open(const char* name, uint8_t mode, uint16_t* handle) {
     if (!cf) *handle = ax;
     return !cf;
 }
+// 21h/3Eh
 ASM_INLINE bool dos_close(uint16_t handle) {
     bool cf;
     uint16_t ax;
@@ -124,12 +128,14 @@ ASM_INLINE bool dos_transfer(uint16_t function, uint16_t handle, uint16_t count,
     *moved = ax;
     return !cf;
 }
+// dos_transfer's read and write.
 ASM_INLINE bool dos_read(uint16_t h, uint16_t n, uint16_t seg, uint16_t off, uint16_t* moved) {
     return dos_transfer(0x3F00, h, n, seg, off, moved);
 }
 ASM_INLINE bool dos_write(uint16_t h, uint16_t n, uint16_t seg, uint16_t off, uint16_t* moved) {
     return dos_transfer(0x4000, h, n, seg, off, moved);
 }
+// 21h/41h; whether DOS deleted the file is not asked.
 ASM_INLINE void dos_delete(const char* name) {
     uint16_t ax;
     asm volatile(DX_IS AX_IS(0x4100) INT21 : "=a"(ax) : [dx] "g"(name) : INT_CLOBBERS, "ecx", "edx");
@@ -140,6 +146,7 @@ ASM_INLINE uint16_t mcb_of(uint16_t seg) {
     asm("decw %0" : "+r"(seg));
     return seg;
 }
+// 21h/48h: *seg only on success.
 ASM_INLINE bool dos_allocate(uint16_t paras, uint16_t* seg) {
     bool cf;
     uint16_t ax;
@@ -147,7 +154,7 @@ ASM_INLINE bool dos_allocate(uint16_t paras, uint16_t* seg) {
     if (!cf) *seg = ax;
     return !cf;
 }
-// 49h and 4Ah take the block in ES; ES is put back before C++ goes on,
+// 21h/49h and 4Ah take the block in ES; ES is put back before C++ goes on,
 // from DS, which it always equals there: the segment may then be read from
 // memory, even the stack, where a push first would move it.
 ASM_INLINE bool dos_free(uint16_t seg) {
@@ -211,11 +218,13 @@ ASM_INLINE void dos_set_first_fit(bool upper) {
                  : [u] "qm"(upper)
                  : INT_CLOBBERS, "ebx", "ecx", "edx");
 }
+// 21h/4Ch with the return code; the INT is made here, as nothing comes back.
 [[noreturn]] ASM_INLINE void dos_terminate(uint8_t code) {
     asm volatile(AX_G "int $0x21" ::[ax] "g"((uint16_t)(0x4C00 | code)));
     __builtin_unreachable();
 }
-// BX loaded inside, 16 bits: g++ may load all of EBX from memory.
+// 21h/50h: BX loaded inside, 16 bits, where g++ may load all of EBX from
+// memory.
 ASM_INLINE void dos_set_psp(uint16_t psp) {
     uint16_t ax;
     asm volatile("movw %w[p], %%bx\n\t" AX_IS(0x5000) INT21
@@ -223,6 +232,7 @@ ASM_INLINE void dos_set_psp(uint16_t psp) {
                  : [p] "g"(psp)
                  : INT_CLOBBERS, "ebx", "ecx", "edx");
 }
+// 21h/51h: the current PSP.
 ASM_INLINE uint16_t dos_get_psp() {
     uint16_t bx, ax;
     asm volatile(AX_IS(0x5100) INT21 : "=b"(bx), "=a"(ax)::INT_CLOBBERS, "ecx", "edx");
@@ -234,6 +244,7 @@ ASM_INLINE uint16_t dos_get_psp() {
 // switches to its own PSP that way, so that no call lies in between in
 // which DOS could take a Ctrl-Break as the host's.
 extern "C" FarPointer dos_psp_word;
+// Where dos_psp_word points: the current PSP, read or written in place.
 ASM_INLINE uint16_t dos_psp_read() {
     uint16_t v;
     asm volatile("lfsw dos_psp_word, %%bx\n\tmovw %%fs:(%%bx), %0" : "=b"(v)::"memory");
@@ -255,6 +266,7 @@ ASM_INLINE FarPointer dos_current_psp_word() {
     return {off, seg};
 }
 
+// 10h/02h: the cursor of a page to row (high byte) and column (low byte).
 ASM_INLINE void bios_set_cursor(uint8_t page, uint16_t row_col) {
     uint16_t ax;
     asm volatile("movw %w[b], %%bx\n\tmovw %w[d], %%dx\n\t" AX_IS(0x0200) INT10

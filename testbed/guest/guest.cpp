@@ -9,11 +9,16 @@
 //                  them), SHORT / REPLACE (cuts the hard-disk swap file to
 //                  16 bytes / overwrites its first 256 bytes), TSR (ends
 //                  with 31h, keeping its block), LINKUMB / LASTFIT (links
-//                  the UMBs / sets last-fit allocation, and leaves it so)
+//                  the UMBs / sets last-fit allocation, and leaves it so),
+//                  KEY (says so on standard output and waits for a key
+//                  through DOS, the log so far written first: a Break
+//                  key that ends the guest there leaves "KEY WAIT" last)
 //   GUEST_STATION  the two characters of the swap file's station code
 #include "console/cpu.h"
 #include "testbed/guest/out.h"
 #include "testbed/lib/tb.h"
+
+extern "C" uint8_t dos_key_wait();
 
 static char buf[128];
 static char log_path[80];
@@ -202,6 +207,16 @@ extern "C" uint8_t tb_main(uint16_t psp) {
     if (has_word(todo, "VEC")) change_vectors();
     if (has_word(todo, "SHORT")) spoil_swap_file(true);
     if (has_word(todo, "REPLACE")) spoil_swap_file(false);
+    if (has_word(todo, "KEY")) {
+        out("KEY WAIT");
+        out_nl();
+        out_flush(log_path);
+        tb_puts("C3.VKT waits for a key\r\n");
+        uint8_t key = dos_key_wait();
+        out("KEY=");
+        out_hex(key, 2);
+        out_nl();
+    }
     if (has_word(todo, "TSR")) {
         out("TSR");
         out_nl();

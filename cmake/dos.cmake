@@ -86,5 +86,7 @@ function(dos_program NAME)
     COMMAND_EXPAND_LISTS
     VERBATIM)
   add_custom_target(${NAME} ALL DEPENDS ${DOS_OUT}/${P_FILE})
+  # what mzwrite was given, for tests that ask it again
+  set_target_properties(${NAME} PROPERTIES DOS_SLACK ${P_SLACK})
   add_dependencies(dos_programs ${NAME})
 endfunction()

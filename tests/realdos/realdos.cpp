@@ -250,9 +250,9 @@ void RealDos::prepare_hard_disk() {
     } else {
         // 32 MB, one FAT16 partition from sector 63: what FreeDOS reads
         // (its FDISK would lay it out the same way)
-        const std::string img = sq(hd_);
-        if (!run_ok("truncate -s 32M " + img) || !run_ok("echo 'start=63, type=06' | sfdisk -q " + img) ||
-            !run_ok("mkfs.fat -F 16 --offset 63 -h 63 -g 16/63 " + img)) {
+        const std::string img = sq(hd_), sbin = "PATH=\"$PATH:/usr/sbin:/sbin\" ";
+        if (!run_ok("truncate -s 32M " + img) || !run_ok("echo 'start=63, type=06' | " + sbin + "sfdisk -q " + img) ||
+            !run_ok(sbin + "mkfs.fat -F 16 --offset 63 -h 63 -g 16/63 " + img)) {
             ADD_FAILURE() << "could not make the hard-disk image " << hd_ << " (sfdisk, mkfs.fat)";
             return;
         }
@@ -410,8 +410,12 @@ bool RealDos::boot() {
         args.push_back(boot_b_.empty() ? "if=floppy,index=1"
                                        : "file=" + boot_b_.string() + ",format=raw,if=floppy,index=1");
     }
+    // The BIOS's INT 13h serves C: to DOS either way; on IDE, SeaBIOS polls
+    // the controller's status and, with many QEMUs at once, sometimes waits
+    // out its 32-second timeout for a read long done (measured: 3 boots in
+    // 16). Its virtio disk is polled in memory and never stalled.
     args.push_back("-drive");
-    args.push_back("file=" + hd_.string() + ",format=raw,if=ide,index=0");
+    args.push_back("file=" + hd_.string() + ",format=raw,if=virtio");
     for (const char* a : {"-device", "isa-debug-exit,iobase=0xf4,iosize=0x04", "-qmp", "stdio"}) args.push_back(a);
 
     int in[2], out[2];

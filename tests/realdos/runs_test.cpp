@@ -58,7 +58,7 @@ TEST_P(CompleteRun, HostBackAndEachDiskItsOwn) {
     if (c.b_empty) m.at_boot_in_b({});
     m.think = c.think;
     m.guest_waits = true;
-    if (c.a_read) m.cmd("dir A: > NUL");
+    if (c.a_read) m.cmd("dir A:>NUL");
     m.launch();
     Screen at_guest;
     const int status = m.go([&](const Event& e) {

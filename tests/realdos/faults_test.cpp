@@ -1,0 +1,316 @@
+// Critical errors and the Break key on the real kernel, as a person makes
+// them: a drive emptied where a disk should be (at the swap-out, while DOS
+// loads the guest, at the read-back), DOS's question answered Abort, Retry,
+// Fail or Ignore; the Break key at each disk prompt, at the error reports,
+// during the swap with BREAK=ON and while the guest waits for a key.
+// Whatever happens, the host comes back intact under the utility, and each
+// disk holds its own directory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "lane.h"
+
+namespace {
+
+enum class Point { SwapOut, GuestLoad, ReadBack };
+const char* point_name(Point p) {
+    return p == Point::SwapOut ? "SwapOut" : p == Point::GuestLoad ? "GuestLoad" : "ReadBack";
+}
+
+struct Emptied {
+    char drive = 0;          // the drive the person emptied, 0 when none
+    std::string label;       // the disk taken out
+    bool put_back = false;
+};
+
+// The person empties the drive at the point instead of putting the disk
+// in: the drive DOS reads there, and the event that comes just before it.
+struct Spoiler {
+    Lane& m;
+    Point point;
+    Emptied out;
+
+    // true when it dealt with the event
+    bool at(const Event& e) {
+        if (m.mode == Mode::SingleDrive && e.kind == Event::DiskPrompt) {
+            const bool here = (point == Point::SwapOut && e.nth == 1) ||
+                              (point == Point::GuestLoad && e.label == "CORVISTAPRG") ||
+                              (point == Point::ReadBack && e.nth == 4);
+            if (!here) return false;
+            m.prompts.push_back(e.label);
+            empty('A', e.label);
+            m.pause(m.think);
+            m.key("ret");
+            return true;
+        }
+        if (m.mode == Mode::TwoDrive && e.kind == Event::DiskPrompt && e.nth == 1 && point != Point::ReadBack) {
+            m.prompts.push_back(e.label);
+            if (point == Point::SwapOut) empty('A', "QRLSWAP1");
+            else {
+                m.insert("QRLSWAP1");
+                empty('B', "CORVISTAPRG");
+            }
+            m.pause(m.think);
+            m.key("ret");
+            return true;
+        }
+        // TwoDrive reads the swap disk back without a prompt: it is taken
+        // out while the guest waits
+        if (m.mode == Mode::TwoDrive && e.kind == Event::GuestWaits && point == Point::ReadBack) {
+            empty('A', "QRLSWAP1");
+            m.pause(m.think);
+            m.key("ret");
+            return true;
+        }
+        return false;
+    }
+    void empty(char drive, const std::string& label) {
+        m.eject(drive);
+        out = {drive, label, false};
+    }
+    // The disk goes back where it was taken from.
+    void put_back() {
+        if (!out.drive || out.put_back) return;
+        m.change(out.drive, m.image(out.label));
+        out.put_back = true;
+    }
+    // At a prompt the person puts in the disk it asks for: A: is full again.
+    void prompt_seen() {
+        if (out.drive == 'A') out.put_back = true;
+        put_back();
+    }
+};
+
+// ------------------------------------------------------ critical errors
+
+struct CriticalCase {
+    Mode mode;
+    Point point;
+    char answer;  // a r f i
+};
+std::string case_name(const CriticalCase& c) {
+    const char* a = c.answer == 'a' ? "Abort" : c.answer == 'r' ? "Retry" : c.answer == 'f' ? "Fail" : "Ignore";
+    return std::string(mode_name(c.mode)) + point_name(c.point) + a;
+}
+void PrintTo(const CriticalCase& c, std::ostream* os) { *os << case_name(c); }
+
+std::vector<CriticalCase> critical_cases() {
+    std::vector<CriticalCase> all;
+    for (Mode m : {Mode::SingleDrive, Mode::TwoDrive})
+        for (Point p : {Point::SwapOut, Point::GuestLoad, Point::ReadBack})
+            for (char a : {'a', 'r', 'f', 'i'}) all.push_back({m, p, a});
+    return all;
+}
+
+class CriticalError : public ::testing::TestWithParam<CriticalCase> {
+protected:
+    void SetUp() override { REALDOS_SKIP_WITHOUT_BOOT_IMAGE(); }
+};
+
+}  // namespace
+
+// Retry with the disk put back goes on as if nothing had happened. Abort,
+// Fail and Ignore are Fail for the launcher's own calls: at the swap-out
+// the write error report, nothing freed and nothing written; at the guest's
+// load the start error report, then the read-back; at the read-back that
+// disk's prompt again. The host comes back intact every time.
+TEST_P(CriticalError, HostBackAndTheDisksTheirOwn) {
+    const CriticalCase& c = GetParam();
+    Lane m(c.mode);
+    m.guest_waits = true;
+    m.launch();
+    Spoiler spoil{m, c.point};
+    const int status = m.go([&](const Event& e) {
+        if (spoil.at(e)) return true;
+        if (e.kind == Event::Critical) {
+            m.criticals.push_back(e.label);
+            if (c.answer == 'r') {
+                spoil.put_back();
+                m.pause(m.think);
+            }
+            m.key(std::string(1, c.answer));
+            return true;
+        }
+        // a person who sees the report puts the disk back before ENTER
+        if (e.kind == Event::ErrorReport) spoil.put_back();
+        if (e.kind == Event::DiskPrompt) spoil.prompt_seen();
+        return false;
+    });
+    EXPECT_EQ(status, 1) << "QEXIT: the batch file ran to its end";
+    ASSERT_FALSE(m.criticals.empty()) << joined(m.events());
+    for (auto& l : m.criticals)
+        EXPECT_NE(l.find(std::string("drive ") + spoil.out.drive), std::string::npos) << l;
+
+    const bool retry = c.answer == 'r';
+    std::vector<std::string> prompts = complete_prompts(c.mode), reports;
+    bool guest = true;
+    if (!retry && c.point == Point::SwapOut) {
+        prompts = {"QRLSWAP1"};
+        reports = {"Error writing SWAP file!"};
+        guest = false;
+    }
+    if (!retry && c.point == Point::GuestLoad) {
+        reports = {"Error running Corvista!"};
+        guest = false;
+    }
+    if (!retry && c.point == Point::ReadBack) {
+        auto at = std::find(prompts.begin() + 1, prompts.end(), "QRLSWAP1");
+        prompts.insert(at, "QRLSWAP1");
+    }
+    EXPECT_EQ(m.prompts, prompts) << joined(m.events());
+    EXPECT_EQ(m.reports, reports) << joined(m.events());
+    m.expect_host_intact();
+    if (guest) m.expect_guest_ran();
+    else m.expect_no_guest();
+    if (!retry && c.point == Point::SwapOut) {
+        m.expect_disk("QRLSWAP1", {});
+        m.expect_disk("CORVISTAPRG", {{"3D/", -1}, {"3D/C3.VKT", -1}});
+        if (c.mode == Mode::SingleDrive) m.expect_disk("QRLSWAP2", {});
+    } else {
+        m.expect_disks_own(m.host_bytes(), guest);
+    }
+    m.expect_nothing_resident();
+}
+INSTANTIATE_TEST_SUITE_P(Rows, CriticalError, ::testing::ValuesIn(critical_cases()),
+                         [](const auto& info) { return case_name(info.param); });
+
+// ------------------------------------------------------------ Break key
+
+namespace {
+
+enum class BreakAt { Prompt, WriteReport, WriteReportDriveEmpty, StartReport, AfterEnter, Guest };
+
+struct BreakCase {
+    const char* name;
+    Mode mode;
+    BreakAt at;
+    int prompt = 0;        // Prompt, AfterEnter: which disk prompt (1 = first)
+    bool break_on = false;  // BREAK=ON in CONFIG.SYS
+};
+void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.name; }
+
+const BreakCase kBreaks[] = {
+    {"SingleDrivePrompt1", Mode::SingleDrive, BreakAt::Prompt, 1},
+    {"SingleDrivePrompt2", Mode::SingleDrive, BreakAt::Prompt, 2},
+    {"SingleDrivePrompt3", Mode::SingleDrive, BreakAt::Prompt, 3},
+    {"SingleDrivePrompt4", Mode::SingleDrive, BreakAt::Prompt, 4},
+    {"SingleDrivePrompt5", Mode::SingleDrive, BreakAt::Prompt, 5},
+    {"TwoDrivePrompt", Mode::TwoDrive, BreakAt::Prompt, 1},
+    {"TwoDrivePromptBreakOn", Mode::TwoDrive, BreakAt::Prompt, 1, true},
+    {"SingleDriveWriteErrorReport", Mode::SingleDrive, BreakAt::WriteReport},
+    {"TwoDriveWriteErrorReport", Mode::TwoDrive, BreakAt::WriteReport},
+    // the disk left out: the wind-up meets the empty drive once more
+    {"TwoDriveWriteErrorReportDriveEmpty", Mode::TwoDrive, BreakAt::WriteReportDriveEmpty},
+    {"SingleDriveStartErrorReport", Mode::SingleDrive, BreakAt::StartReport},
+    {"TwoDriveStartErrorReport", Mode::TwoDrive, BreakAt::StartReport},
+    // right after ENTER, while the launcher writes or reads the swap disk
+    {"SingleDriveSwapOutBreakOn", Mode::SingleDrive, BreakAt::AfterEnter, 1, true},
+    {"SingleDriveSecondDiskBreakOn", Mode::SingleDrive, BreakAt::AfterEnter, 2, true},
+    {"SingleDriveReadBackBreakOn", Mode::SingleDrive, BreakAt::AfterEnter, 4, true},
+    {"TwoDriveSwapOutBreakOn", Mode::TwoDrive, BreakAt::AfterEnter, 1, true},
+    {"HardDiskGuest", Mode::HardDisk, BreakAt::Guest},
+    {"TwoDriveGuest", Mode::TwoDrive, BreakAt::Guest},
+    {"SingleDriveGuest", Mode::SingleDrive, BreakAt::Guest},
+    {"SingleDriveGuestBreakOn", Mode::SingleDrive, BreakAt::Guest, 0, true},
+};
+
+class BreakKey : public ::testing::TestWithParam<BreakCase> {
+protected:
+    void SetUp() override { REALDOS_SKIP_WITHOUT_BOOT_IMAGE(); }
+};
+
+}  // namespace
+
+// A Break in one of the launcher's own calls changes nothing: the run goes
+// on (or to its report) and the host comes back, and the shell never asks
+// to end its batch file. In the guest's wait it ends the guest, and the
+// run goes on from there.
+TEST_P(BreakKey, TheRunGoesOnAndTheHostComesBack) {
+    const BreakCase& c = GetParam();
+    Lane m(c.mode);
+    m.guest_waits = true;
+    if (c.break_on) m.config("BREAK=ON");
+    m.launch();
+    const bool reports = c.at == BreakAt::WriteReport || c.at == BreakAt::WriteReportDriveEmpty ||
+                         c.at == BreakAt::StartReport;
+    Spoiler spoil{m, c.at == BreakAt::StartReport ? Point::GuestLoad : Point::SwapOut};
+    int breaks = 0;
+    const int status = m.go([&](const Event& e) {
+        if (reports && spoil.at(e)) return true;
+        if (e.kind == Event::Critical && reports) {
+            m.criticals.push_back(e.label);
+            m.key("f");
+            return true;
+        }
+        if (e.kind == Event::ErrorReport && reports) {
+            m.reports.push_back(e.label);
+            if (c.at != BreakAt::WriteReportDriveEmpty) spoil.put_back();
+            m.pause(1);
+            m.key("ctrl-pause");
+            ++breaks;
+            m.pause(m.think);
+            m.key("ret");
+            return true;
+        }
+        if (e.kind == Event::DiskPrompt && reports) spoil.prompt_seen();
+        if (e.kind == Event::DiskPrompt && e.nth == c.prompt && c.at == BreakAt::Prompt) {
+            m.prompts.push_back(e.label);
+            m.insert(e.label);
+            m.pause(1);
+            m.key("ctrl-pause");
+            ++breaks;
+            m.pause(m.think);
+            m.key("ret");
+            return true;
+        }
+        if (e.kind == Event::DiskPrompt && e.nth == c.prompt && c.at == BreakAt::AfterEnter) {
+            m.prompts.push_back(e.label);
+            m.insert(e.label);
+            m.pause(m.think);
+            m.key("ret");
+            m.pause(0.1);
+            m.key("ctrl-pause");
+            ++breaks;
+            return true;
+        }
+        if (e.kind == Event::GuestWaits && c.at == BreakAt::Guest) {
+            m.pause(0.5);
+            m.key("ctrl-pause");
+            ++breaks;
+            return true;
+        }
+        return false;
+    });
+    EXPECT_EQ(status, 1) << "QEXIT: the batch file ran to its end";
+    EXPECT_EQ(breaks, 1) << joined(m.events());
+    m.expect_host_intact();
+    m.expect_nothing_resident();
+    if (reports) {
+        const bool write = c.at != BreakAt::StartReport;
+        EXPECT_EQ(m.reports,
+                  std::vector<std::string>{write ? "Error writing SWAP file!" : "Error running Corvista!"});
+        EXPECT_EQ(m.prompts, write ? std::vector<std::string>{"QRLSWAP1"} : complete_prompts(c.mode));
+        m.expect_no_guest();
+        if (write) m.expect_disk("QRLSWAP1", {});
+        else m.expect_disks_own(m.host_bytes(), false);
+        return;
+    }
+    EXPECT_EQ(m.prompts, complete_prompts(c.mode)) << joined(m.events());
+    EXPECT_EQ(m.reports, std::vector<std::string>{});
+    EXPECT_EQ(m.criticals, std::vector<std::string>{});
+    const std::string g = m.guest_log();
+    if (c.at == BreakAt::Guest) {
+        // the guest ended in its wait: its log stops there
+        auto all = lines(g);
+        EXPECT_TRUE(!all.empty() && all.back() == "KEY WAIT") << g;
+        EXPECT_EQ(value(g, "PROGRAM"), std::string(1, m.guest_drive()) + ":\\3D\\C3.VKT") << g;
+    } else {
+        m.expect_guest_ran();
+    }
+    m.expect_disks_own(m.host_bytes(), true);
+}
+INSTANTIATE_TEST_SUITE_P(Rows, BreakKey, ::testing::ValuesIn(kBreaks),
+                         [](const auto& info) { return std::string(info.param.name); });

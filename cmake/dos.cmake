@@ -48,10 +48,11 @@ function(dos_objects NAME)
   set_target_properties(${NAME} PROPERTIES DOS_CALLS ${calls})
 endfunction()
 
-# dos_program(NAME FILE OBJECTS objlib... [SLACK n] [SP hex] [NEAR])
-# Links the object libraries into build/dos/FILE; NEAR: with near calls.
+# dos_program(NAME FILE OBJECTS objlib... [SLACK n] [SP hex] [NEAR] [FIT])
+# Links the object libraries into build/dos/FILE; NEAR: with near calls;
+# FIT: the header asks DOS for just the block the program keeps.
 function(dos_program NAME)
-  cmake_parse_arguments(P "NEAR" "FILE;SLACK;SP" "OBJECTS" ${ARGN})
+  cmake_parse_arguments(P "NEAR;FIT" "FILE;SLACK;SP" "OBJECTS" ${ARGN})
   set(want FAR)
   set(link "")
   if(P_NEAR)
@@ -63,6 +64,10 @@ function(dos_program NAME)
   endif()
   if(NOT P_SP)
     set(P_SP 3F2)
+  endif()
+  set(fit "")
+  if(P_FIT)
+    set(fit --fit)
   endif()
   set(objs "")
   foreach(lib ${P_OBJECTS})
@@ -81,7 +86,7 @@ function(dos_program NAME)
             -Wl,--gc-sections,--no-warn-rwx-segments,--build-id=none,-T,${DOS_LDSCRIPT},-Map,${DOS_OUT}/${NAME}.map
             -o ${elf} ${objs}
     COMMAND objcopy -O binary ${elf} ${bin}
-    COMMAND mzwrite ${bin} ${DOS_OUT}/${P_FILE} --sp ${P_SP} --slack ${P_SLACK} --symbols ${elf}
+    COMMAND mzwrite ${bin} ${DOS_OUT}/${P_FILE} --sp ${P_SP} --slack ${P_SLACK} --symbols ${elf} ${fit}
     DEPENDS ${objs} ${P_OBJECTS} mzwrite ${DOS_LDSCRIPT} ${CMAKE_SOURCE_DIR}/cmake/near/as
     COMMAND_EXPAND_LISTS
     VERBATIM)

@@ -175,6 +175,17 @@ inline void dos_set_memory_mode(uint16_t function, uint8_t was) {
                  : [ax] "g"(function), [v] "qm"(was)
                  : INT_CLOBBERS, "ebx", "ecx", "edx");
 }
+// 21h/5803h, then 5801h: first fit in low memory only with the UMBs out
+// of the chain, or (upper) in upper memory only with them in: link BX =
+// upper, then strategy BX = upper << 6. A DOS before 5 refuses the link.
+inline void dos_set_first_fit(bool upper) {
+    uint16_t ax;
+    asm volatile("movzbw %b[u], %%bx\n\tpushw %%bx\n\t" AX_IS(0x5803) INT21 "\n\tpopw %%bx\n\t"
+                 "shlw $6, %%bx\n\t" AX_IS(0x5801) INT21
+                 : "=a"(ax)
+                 : [u] "qm"(upper)
+                 : INT_CLOBBERS, "ebx", "ecx", "edx");
+}
 [[noreturn]] inline void dos_terminate(uint8_t code) {
     asm volatile(AX_G "int $0x21" ::[ax] "g"((uint16_t)(0x4C00 | code)));
     __builtin_unreachable();
@@ -191,6 +202,32 @@ inline uint16_t dos_get_psp() {
     uint16_t bx, ax;
     asm volatile(AX_IS(0x5100) INT21 : "=b"(bx), "=a"(ax)::INT_CLOBBERS, "ecx", "edx");
     return bx;
+}
+
+// DOS's current-PSP word, found once at start-up (dos_current_psp_word).
+// Reading or writing it there is all that 21h/51h and 50h do; the run
+// switches to its own PSP that way, so that no call lies in between in
+// which DOS could take a Ctrl-Break as the host's.
+extern "C" FarPointer dos_psp_word;
+inline uint16_t dos_psp_read() {
+    uint16_t v;
+    asm volatile("lfsw dos_psp_word, %%bx\n\tmovw %%fs:(%%bx), %0" : "=b"(v)::"memory");
+    return v;
+}
+inline void dos_psp_write(uint16_t psp) {
+    asm volatile("lfsw dos_psp_word, %%bx\n\tmovw %w[p], %%fs:(%%bx)" ::[p] "r"(psp) : "memory", "ebx");
+}
+// 21h/5D06h (DOS 3.0 and later): the address of the current-PSP word, at
+// 10h in DOS's swappable data area, for handlers that may make no DOS
+// call. DOS gives the area in DS:SI, which the INT thunk would not hand
+// back, so this call keeps every register itself and returns through the
+// saved AX and CX.
+inline FarPointer dos_current_psp_word() {
+    uint16_t off, seg;
+    asm volatile("pushw %%ds\n\tpushal\n\tmovw $0x5D06, %%ax\n\tint $0x21\n\t"
+                 "addw $0x10, %%si\n\tmovw %%si, 28(%%esp)\n\tmovw %%ds, 24(%%esp)\n\tpopal\n\tpopw %%ds"
+                 : "=a"(off), "=c"(seg)::"memory", "cc");
+    return {off, seg};
 }
 
 // 10h/06h over the whole 80x25 window, grey on black, then 10h/02h to the
@@ -214,6 +251,24 @@ inline void bios_set_cursor(uint8_t page, uint16_t row_col) {
                  : "=a"(ax)
                  : [b] "g"((uint16_t)(page << 8)), [d] "g"(row_col)
                  : INT_CLOBBERS, "ebx", "ecx", "edx");
+}
+// The BIOS tick count's low word at 0040:006Ch, about 18.2 a second. FS
+// from a pushed byte: far_read16 would load the segment 32-bit.
+inline uint16_t bios_tick_low() {
+    uint16_t t;
+    asm volatile("pushw $0x40\n\tpopw %%fs\n\tmovw %%fs:0x6C, %0" : "=r"(t));
+    return t;
+}
+// Returns once `ticks` ticks have passed since `since`, a bios_tick_low
+// value; the difference is taken signed, so the count's return to 0 at
+// midnight makes the wait longer, never shorter.
+inline void bios_wait_ticks(uint16_t since, uint8_t ticks) {
+    uint16_t ax;
+    asm volatile("pushw $0x40\n\tpopw %%fs\n1:\tmovw %%fs:0x6C, %%ax\n\tsubw %w[s], %%ax\n\t"
+                 "cmpw %[n], %%ax\n\tjl 1b"
+                 : "=&a"(ax)
+                 : [s] "r"(since), [n] "i"(ticks)
+                 : "cc");
 }
 // 16h/01h: true while a key waits.
 inline bool bios_key_waiting() {

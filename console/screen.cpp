@@ -37,8 +37,16 @@ SCREEN [[gnu::noinline]] void wait_enter() {
 static_assert(offsetof(Messages, label_swap2) - offsetof(Messages, label_swap1) == sizeof(Messages::label_swap1) &&
               offsetof(Messages, label_program) - offsetof(Messages, label_swap1) == 2 * sizeof(Messages::label_swap1));
 
+// A drive without a change line (a 360 KB drive, QEMU's) tells DOS no disk
+// was changed, and DOS takes a disk put in within two seconds of the
+// drive's last access for the one it had: it would write the old disk's FAT
+// and directory onto the new one. So the drive is left alone until 37
+// ticks after the prompt was shown.
+constexpr uint8_t kDiskChangeTicks = 37;
+
 SCREEN void prompt_disk(DiskPrompt which, SwapMode mode) {
     if (!prompt_applies(which, mode)) return;
+    uint16_t shown = bios_tick_low();
     // The label's address waits on the stack over the prefix's display:
     // cheaper than a register g++ would save.
     uint16_t label, ax;
@@ -51,6 +59,7 @@ SCREEN void prompt_disk(DiskPrompt which, SwapMode mode) {
     print_dx(label);
     PRINT_FIXED(insert_suffix);
     wait_enter();
+    bios_wait_ticks(shown, kDiskChangeTicks);
 }
 
 extern "C" SCREEN void report_and_wait_dx(uint16_t, uint16_t text) {

@@ -9,5 +9,6 @@
 #define LN_LAUNCHER_SS     768
 #define LN_LAUNCHER_SP     770
 #define LN_EXEC_PARAMS     772  /* ExecParams, 14 bytes */
+#define LN_OWN_PSP         786
 
 #endif

@@ -6,6 +6,7 @@ static_assert(offsetof(LauncherState, startup_vectors) == LN_STARTUP_VECTORS);
 static_assert(offsetof(LauncherState, launcher_ss) == LN_LAUNCHER_SS);
 static_assert(offsetof(LauncherState, launcher_sp) == LN_LAUNCHER_SP);
 static_assert(offsetof(LauncherState, exec) == LN_EXEC_PARAMS);
+static_assert(offsetof(LauncherState, own_psp) == LN_OWN_PSP);
 static_assert(offsetof(BootState, candidate) == 0);
 
 constinit LauncherState launcher_state = {};

@@ -1,44 +1,46 @@
 /* INT 23h and INT 24h while a run has the start-up vectors in place. A
    Ctrl-Break or an Abort there must not end the launcher's process: the
    host's memory would be lost with it. The launcher's own DOS calls are
-   told from the guest's by the CS of the interrupted INT 21h call, which
-   DOS leaves on the stack under the frame of either interrupt. No DOS
-   call is made here. */
+   told from the guest's by the current PSP, as DOS itself keeps it in its
+   swappable data area: the frames under these interrupts differ between
+   DOSes (FreeDOS raises INT 23h from a stub on the caller's stack), and a
+   break or error raised while a handler of the shell asks its question
+   for one of ours still has the launcher's PSP current. DOS loading the
+   guest is ours too: the guest's PSP becomes current only once it is
+   loaded. No DOS call is made here. */
 #include "launcher/layout.h"
 #if LN_STARTUP_VECTORS != 0
 #error the start-up vectors are taken at launcher_state+0
 #endif
     .code16
     .text
+/* ZF set when the current PSP is the launcher's. */
+ours:
+    pushw %ds
+    pushw %bx
+    ldsw %cs:dos_psp_word, %bx
+    movw (%bx), %bx
+    cmpw %cs:launcher_state+LN_OWN_PSP, %bx
+    popw %bx
+    popw %ds
+    retw
 
-/* Entry: SP+6 the interrupted call's IP, SP+8 its CS. A break in one of
-   ours is ignored (DOS makes the call again); anyone else's goes to the
-   handler the launcher started with. */
+/* A break in one of ours is ignored (DOS makes the call again); anyone
+   else's goes to the handler the launcher started with. */
     .globl break_handler
 break_handler:
-    pushw %bp
-    movw %sp, %bp
-    pushw %ax
-    movw %cs, %ax
-    cmpw %ax, 10(%bp)
-    popw %ax
-    popw %bp
+    callw ours
     je 9f
     ljmp *%cs:launcher_state+0x23*4
 
-/* Entry: AH what DOS allows, SP+26 the interrupted call's CS. Anyone
-   else's error goes to the handler the launcher started with, the stack
-   as DOS left it. For one of ours that handler is called to ask the user;
-   an Abort becomes Fail, or Retry where DOS allows no Fail (DOS 3.0). */
+/* Entry: AH what DOS allows. Anyone else's error goes to the handler the
+   launcher started with, the stack as DOS left it. For one of ours that
+   handler is called to ask the user; an Abort or an Ignore becomes Fail,
+   or Retry where DOS allows no Fail (DOS 3.0): an ignored write would let
+   the run free the host's block over an image never written. */
     .globl critical_handler
 critical_handler:
-    pushw %bp
-    movw %sp, %bp
-    pushw %ax
-    movw %cs, %ax
-    cmpw %ax, 28(%bp)
-    popw %ax
-    popw %bp
+    callw ours
     je 1f
     ljmp *%cs:launcher_state+0x24*4
     /* The word kept under the call is the flags of the Fail test, not AX:
@@ -49,8 +51,9 @@ critical_handler:
     cmpw %ax, %ax
     pushfw
     lcallw *%cs:launcher_state+0x24*4
-    cmpb $2, %al
-    jne 8f
+    /* Ignore 0 and Abort 2 have bit 0 clear, Retry 1 and Fail 3 set */
+    testb $1, %al
+    jnz 8f
     movb $3, %al
     popfw
     jnz 9f

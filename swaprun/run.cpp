@@ -63,6 +63,7 @@ asm(".pushsection .data\n\t.globl run_handlers\n"
 
 BOOT_EARLY void prepare_run_handlers() {
     run_handlers[0].seg = run_handlers[1].seg = code_segment();
+    dos_psp_word = dos_current_psp_word();
     prepare_file_filter();
 }
 
@@ -83,14 +84,16 @@ BOOT_EARLY void prepare_run_handlers() {
         : "memory", "ecx");
 }
 
-// The allocation strategy and the UMB link, kept over the guest so that
-// one that changed them (last fit, linked UMBs) cannot move the block.
-// Link first on the way back: a strategy may name UMBs.
+// The allocation strategy and the UMB link the run found (DOS 5 and
+// later), put back once the block is taken again: neither a guest nor the
+// read-back changes them for the host.
 static void save_memory_mode() {
     swaprun_state.memory_mode[0] = dos_memory_mode(0x5800, 0);
     swaprun_state.memory_mode[1] = dos_memory_mode(0x5802, 0);
 }
 
+// Link first on the way back: a strategy may name UMBs. A value DOS had
+// none of is not set.
 static void restore_memory_mode() {
     for (uint8_t i = 2; i--;) dos_set_memory_mode((uint16_t)(0x5801 + 2 * i), swaprun_state.memory_mode[i]);
 }
@@ -129,8 +132,12 @@ static void run_guest() {
     irq_disable();
     load_startup_vectors();
     irq_enable();
-    restore_memory_mode();
+    // Whatever mode is in force (LOADHIGH leaves high memory first, a
+    // guest may leave last fit), the Allocate looks for the block where it
+    // lay: in low memory, or in upper memory for a host loaded high.
+    dos_set_first_fit(swaprun_state.block_seg >= 0xA000);
     allocate_block();
+    restore_memory_mode();
     show_standby(console_state.msg.returning);
     swap_in_block();
     delete_swap();
@@ -146,13 +153,17 @@ void run_swapped() {
     irq_disable();
     vectors_save(host_vectors);
     load_startup_vectors();
-    swaprun_state.host_psp = dos_get_psp();
+    swaprun_state.host_psp = dos_psp_read();
     swaprun_state.host_dos_stack = far_read32(swaprun_state.host_psp, 0x2E);
     swaprun_state.launcher_dos_stack = far_read32(launcher_state.own_psp, 0x2E);
-    // The guest's EXEC moves the DTA; read only now, as every INT 21h
-    // call writes its caller's stack into the current PSP:2Eh.
+    // The run's handlers take a break or critical error for the
+    // launcher's while its PSP is current, so the switch is made where DOS
+    // keeps the PSP, with no DOS call before it, and the wind-up's Set PSP
+    // is its last call. The guest's EXEC moves the DTA; read only now, as
+    // every INT 21h call writes its caller's stack into the current
+    // PSP:2Eh.
+    dos_psp_write(launcher_state.own_psp);
     dos_get_dta(swaprun_state.host_dta);
-    dos_set_psp(launcher_state.own_psp);
     irq_enable();
 
     // A refused station code would go into file names. Checked only here,
@@ -165,14 +176,15 @@ void run_swapped() {
         run_guest();
     }
 
-    // Still the launcher's calls, under its own handlers.
+    // Still the launcher's calls, under its own handlers; the host's DTA
+    // is set back while the launcher's PSP is current.
     irq_disable();
     if (swap_mode() != SwapMode::HardDisk) {
         dos_select_disk(drive_number((uint8_t)swaprun_state.return_drive));
         dos_disk_reset();
     }
-    dos_set_psp(swaprun_state.host_psp);
     dos_set_dta_from(swaprun_state.host_dta);
+    dos_set_psp(swaprun_state.host_psp);
     far_write32(launcher_state.own_psp, 0x2E, swaprun_state.launcher_dos_stack);
     far_write32(swaprun_state.host_psp, 0x2E, swaprun_state.host_dos_stack);
     vectors_load(host_vectors);

@@ -3,7 +3,7 @@
 // flat binary (linked at 0400h). CS:IP = 0000:0400h, SS:SP = 0000:<sp>.
 //
 // usage: mzwrite IN.BIN OUT.EXE [--sp HEX] [--slack N] [--min-alloc PARAS]
-//                [--symbols ELF]
+//                [--symbols ELF] [--fit]
 // Prints the code-and-data size and the resident paragraph count
 // (L + slack) / 16 + 1, L being the offset of the last resident byte
 // counted from 0400h; fails when that count does not cover PSP + image.
@@ -11,6 +11,9 @@
 // resident_end and boot_kept_end (cmake/dos.ld) say where the resident part
 // ends and where what is used after the resize ends: start-up code may lie
 // behind both.
+// --fit asks DOS for just the block the program keeps (min-alloc =
+// max-alloc), not for all free memory: DOS can then load it into an upper
+// memory block (LOADHIGH), and the resize only trims the page slack.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,7 +33,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     unsigned sp = 0x3F2, slack = 1500, min_alloc = 0, resident_end = 0, kept_end = 0;
-    for (int i = 3; i + 1 < argc; i += 2) {
+    bool fit = false;
+    for (int i = 3; i < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--fit")) { fit = true; --i; continue; }
+        if (i + 1 >= argc) { std::fprintf(stderr, "mzwrite: %s needs a value\n", argv[i]); return 2; }
         if (!std::strcmp(argv[i], "--sp")) sp = std::strtoul(argv[i + 1], nullptr, 16);
         else if (!std::strcmp(argv[i], "--slack")) slack = std::strtoul(argv[i + 1], nullptr, 10);
         else if (!std::strcmp(argv[i], "--min-alloc")) min_alloc = std::strtoul(argv[i + 1], nullptr, 10);
@@ -76,6 +82,18 @@ int main(int argc, char** argv) {
 
     std::vector<unsigned char> hdr(32, 0);
     unsigned total = hdr.size() + body.size();
+    unsigned max_alloc = 0xFFFF;
+    if (fit) {
+        // DOSBox reads the load image in whole 512-byte pages of the file:
+        // the block must hold the last page too, and then what the resize
+        // keeps.
+        unsigned load_paras = (body.size() + 15) / 16;
+        unsigned paged = ((total + 511) / 512 * 512 - hdr.size() + 15) / 16;
+        unsigned block = 16 + (paged > load_paras ? paged : load_paras);
+        if (block < paras) block = paras;
+        min_alloc = max_alloc = block - 16 - load_paras;
+        std::printf("%s: asks DOS for %u paragraphs\n", argv[2], block);
+    }
     hdr[0] = 'M';
     hdr[1] = 'Z';
     put16(hdr, 2, total % 512);
@@ -83,7 +101,7 @@ int main(int argc, char** argv) {
     put16(hdr, 6, 0);              // relocations
     put16(hdr, 8, hdr.size() / 16); // header paragraphs
     put16(hdr, 10, min_alloc);
-    put16(hdr, 12, 0xFFFF);        // max-alloc
+    put16(hdr, 12, max_alloc);
     put16(hdr, 14, 0);             // SS
     put16(hdr, 16, sp);
     put16(hdr, 20, kStackArea);    // IP

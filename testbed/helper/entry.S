@@ -77,7 +77,20 @@ int16_entry:
     cmpw $0x3344, %ax
     jne 0f
     movb $1, %cs:h_req_seen
-0:  cmpb $0, %cs:h_keys_on
+    /* KEYTICKS: a key read comes that many ticks later by the BIOS
+       count, as from a user who took that long, without the wait. */
+0:  testb $0xef, %ah
+    jnz 2f
+    pushw %ax
+    pushw %ds
+    pushw $0x40
+    popw %ds
+    movzbw %cs:h_key_ticks, %ax
+    addw %ax, 0x6c
+    adcw $0, 0x6e
+    popw %ds
+    popw %ax
+2:  cmpb $0, %cs:h_keys_on
     je 1f
     testb $0xee, %ah
     jnz 1f
@@ -207,6 +220,8 @@ enter_helper:
     je retf_cf
     cmpb $ACT_REQUEST, %cs:act
     je raise16
+    cmpb $ACT_CRITBREAK, %cs:act
+    je critbreak
     movb $0, %cs:h_busy
     ljmp *%cs:h_prev_int21
 1:  movb $0, %cs:h_busy
@@ -253,16 +268,20 @@ raise24:
     jmp enter_helper
 
 /* Ctrl-Break, as DOS raises it: the caller's registers and SS:SP, its
-   INT 21h frame right above. A handler that returns far leaves SP 2 lower
-   than IRET would; its carry then says abort. */
+   INT 21h frame right above (MS-DOS), or under a stub that FreeDOS writes
+   just below that frame and jumps to: INT 23h, then a far call back into
+   DOS. A handler that returns far leaves SP 2 lower than IRET would; its
+   carry then says abort. */
 raise23:
     movw %sp, %cs:h_brk_sp
     movb $0, %cs:h_busy
+    cmpb $0, %cs:h_brk_stub
+    jne 3f
     sti
     int $0x23
     cli
     setc %cs:h_brk_cf
-    movb $0, %cs:h_brk_retf
+2:  movb $0, %cs:h_brk_retf
     cmpw %cs:h_brk_sp, %sp
     je 1f
     movb $1, %cs:h_brk_retf
@@ -270,6 +289,36 @@ raise23:
 1:  movb $1, %cs:h_busy
     movl $break_after, %cs:handler
     jmp enter_helper
+    /* The stub's address goes under SS for a far return into it, the
+       caller's BP kept in its place meanwhile. */
+3:  subw $8, %sp
+    pushw %ss
+    pushw %bp
+    movw %sp, %bp
+    movw $0x23cd, 4(%bp)
+    movb $0x9a, 6(%bp)
+    movw $stub_back, 7(%bp)
+    movw %cs, 9(%bp)
+    addw $4, %bp
+    xchgw %bp, -4(%bp)
+    sti
+    clc
+    lretw
+/* The stub's far call: past it and the stub, IRET's SP is the caller's. */
+stub_back:
+    cli
+    setc %cs:h_brk_cf
+    addw $12, %sp
+    jmp 2b
+
+/* MS-DOS 4.00's shell asks its question by reading the keyboard through
+   DOS; a ^C pending there raises INT 23h over the handler's own INT 21h
+   frame. */
+critbreak:
+    pushfw
+    pushw %cs
+    pushw $int24_entry
+    jmp raise23
 
 /* A run request, as a host under the utility makes it: INT 16h AX=3344h
    with the caller's other registers and stack. */

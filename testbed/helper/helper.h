@@ -36,7 +36,7 @@ struct Action {
     char from[kActPath], to[kActPath];
 };
 
-enum : uint8_t { FlagKeys = 1, FlagDos2 = 2, FlagNoLog = 4, FlagClobber = 8 };
+enum : uint8_t { FlagKeys = 1, FlagDos2 = 2, FlagNoLog = 4, FlagClobber = 8, FlagFreeDos = 16, FlagTicks = 32 };
 constexpr uint16_t kMaxKeys = 256, kMaxRules = 16, kMaxActions = 8, kPathMax = 80;
 constexpr uint16_t kMaxAnswers = 16, kTargetMax = 64;
 struct Script {
@@ -52,6 +52,8 @@ struct Script {
     char target[kTargetMax];  // TARGET, upper case; "" for none
     uint8_t answer_count;
     uint8_t answers[kMaxAnswers];  // CRITANSWER
+    uint8_t key_ticks;  // KEYTICKS
+    uint16_t critbreak;  // CRITBREAK: that call of the own INT 24h handler; 0 for none
 };
 
 // The log lives in a segment of its own right behind the image, so the
@@ -64,7 +66,7 @@ constexpr uint16_t kConfigMax = 8192;
 extern Script script;
 extern uint16_t log_seg, log_size;
 extern "C" {
-extern uint8_t h_keys_on;
+extern uint8_t h_keys_on, h_key_ticks;
 extern FarPointer h_prev_int21, h_prev_int16, h_prev_int10, h_indos;
 void int21_entry();
 void int16_entry();

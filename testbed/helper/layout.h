@@ -21,6 +21,7 @@
 #define ACT_BREAK 4 /* INT 23h on the caller's stack, then break_after */
 #define ACT_RETF_CF 5 /* far return with the carry set (an INT 23h abort) */
 #define ACT_REQUEST 6 /* INT 16h AX=3344h on the caller's stack, then request_after */
+#define ACT_CRITBREAK 7 /* INT 23h over a frame of the INT 24h handler's own, then break_after */
 
 /* CLOBBER's garbage: the upper halves of EAX EBX ECX EDX ESI EDI EBP are
    TBH_CLOB_HI + 0 .. 6, FS and GS the two segments. */

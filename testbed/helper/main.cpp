@@ -84,6 +84,9 @@ bool parse_line(char* s) {
         if (!number(word(&s), 10, &a)) return false;
         // 18.2 ticks a second, rounded up
         sc.delay_ticks = (uint16_t)(((uint32_t)a * 91 + 4999) / 5000);
+    } else if (same(w, "KEYTICKS")) {
+        if (!number(word(&s), 10, &a) || a > 255) return false;
+        sc.key_ticks = (uint8_t)a;
     } else if (same(w, "ACTION")) {
         if (!number(word(&s), 10, &a) || !a || sc.action_count == kMaxActions) return false;
         Action& act = sc.actions[sc.action_count++];
@@ -131,6 +134,17 @@ bool parse_line(char* s) {
     } else if (same(w, "TARGET")) {
         if (sc.target[0] || !path_to(sc.target, kTargetMax, word(&s))) return false;
         upcase(sc.target);
+    } else if (same(w, "BREAKFRAME")) {
+        char* f = word(&s);
+        upcase(f);
+        if (same(f, "FREEDOS")) sc.flags |= FlagFreeDos;
+        else if (same(f, "MSDOS")) sc.flags &= (uint8_t)~FlagFreeDos;
+        else return false;
+    } else if (same(w, "CRITBREAK")) {
+        if (!number(word(&s), 10, &a) || !a) return false;
+        sc.critbreak = a;
+    } else if (same(w, "TICKS")) {
+        sc.flags |= FlagTicks;
     } else if (same(w, "CLOBBER")) {
         sc.flags |= FlagClobber;
     } else if (same(w, "DOS2")) {
@@ -234,6 +248,7 @@ void own_vector(uint8_t n, uint16_t psp_off, void (*entry)()) {
                  : "memory");
     h_indos = FarPointer{bx, es};
     h_keys_on = script.flags & FlagKeys;
+    h_key_ticks = script.key_ticks;
     log_size = script.log_kb ? (uint16_t)(script.log_kb * 1024) : kLogDefault;
     reset_state();
     say("TBHELP installed\r\n");

@@ -6,6 +6,7 @@
 //   P PX        peek, AH=01h / 11h                    -> "P 1E61" or "P NONE"
 //   L           poll AH=01h until a key waits, read it -> "L 1E61"
 //   T           BIOS tick count                       -> "T 1234"
+//   G:nn        the segment of vector nn (hex)        -> "G 24=0BB0"
 //   Q:key       put a key into the BIOS buffer, AH=05h  -> "Q"
 //   I:n         set the InDOS flag (21h/34h) to n     -> "I"
 //   O:path      open for reading (closed again)       -> "O AX=0005 CF=0"
@@ -25,13 +26,15 @@
 //   H:answers   own INT 24h handler from now on; answers, hex digits, one a
 //               call, the last one again when used up   -> "H"
 //   B:mode      own INT 23h handler: I IRET, C RETF with CF clear, S RETF
-//               with CF set                           -> "B"
+//               with CF set; a second letter F: FreeDOS's stub expected
+//               between its frame and the INT 21h frame  -> "B"
 //   X           INT 10h/0Fh, 16h/02h and 21h/19h with marked 32-bit
 //               registers                  -> "X10 LOW=... HIGH=... FS=..."
 // R and W report first what their call raised: for INT 24h the number of
 // calls and the last one's AH AL DI, the attribute of the device header at
 // BP:SI, and which of the frame's words and saved registers are not the
-// caller's; for INT 23h the same for the registers it was entered with.
+// caller's; for INT 23h the same for the registers it was entered with,
+// and ST when the stub expected is not there.
 //   "24 N=1 AH=38 AL=02 DI=0002 ATTR=0000 WRONG="   "23 N=1 WRONG="
 #include "testbed/helper/helper.h"
 #include "console/cpu.h"
@@ -53,7 +56,7 @@ extern uint8_t probe_carry;
 extern uint32_t probe_wide[9];
 extern uint16_t p24_regs[4], p24_stack[15], p24_count, p24_nanswers;
 extern uint8_t p24_answers[16];
-extern uint16_t p23_regs[9], p23_frame[3], p23_count;
+extern uint16_t p23_regs[9], p23_frame[3], p23_count, p23_ret[2], p23_sp, p23_skip;
 extern uint8_t p23_mode;
 void probe_call();
 void probe_ret();
@@ -143,10 +146,10 @@ bool marked_call(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
     p24_count = p23_count = 0;
     probe_call();
     uint16_t cs = code_segment();
-    static const char regs[] = "AX BX CX DX SI DI BP DS ES IP CS FL ";
+    static const char regs[] = "AX BX CX DX SI DI BP DS ES IP CS FL ST ";
     // the caller's registers and its INT 21h frame, as they should be
-    const uint16_t want[12] = {ax, bx, cx, dx, kMarkSi, kMarkDi, kMarkBp, cs, cs,
-                               NEAR(&probe_ret), cs, probe_flags};
+    const uint16_t want[13] = {ax, bx, cx, dx, kMarkSi, kMarkDi, kMarkBp, cs, cs,
+                               NEAR(&probe_ret), cs, probe_flags, 1};
     if (p24_count) {
         emit("24 N=");
         emit_dec(p24_count);
@@ -162,12 +165,18 @@ bool marked_call(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
         emit("\r\n");
     }
     if (p23_count) {
-        uint16_t got[12];
+        uint16_t got[13];
         for (uint8_t i = 0; i < 9; ++i) got[i] = p23_regs[i];
         for (uint8_t i = 0; i < 3; ++i) got[9 + i] = p23_frame[i];
+        // FreeDOS's stub: INT 23h and CALL FAR, run on the caller's stack
+        // from just below its frame.
+        uint16_t ss, ret = p23_ret[1], at = p23_ret[0];
+        asm("movw %%ss, %0" : "=r"(ss));
+        got[12] = !p23_skip || (ret == ss && at == p23_sp + 8 && far_read16(ret, (uint16_t)(at - 2)) == 0x23CD &&
+                                far_read8(ret, at) == 0x9A);
         emit("23 N=");
         emit_dec(p23_count);
-        emit_wrong(regs, got, want, 12);
+        emit_wrong(regs, got, want, 13);
         emit("\r\n");
     }
     return !probe_carry;
@@ -267,6 +276,11 @@ extern "C" uint8_t tb_main(uint16_t) {
         } else if (tb_streq(w, "T")) {
             emit("T ");
             emit_dec(far_read16(0x40, 0x6C));
+        } else if (w[0] == 'G') {
+            emit("G ");
+            emit(arg);
+            emit("=");
+            emit_hex(far_read16(0, (uint16_t)(tb_parse_hex(arg) * 4 + 2)), 4);
         } else if (w[0] == 'O') {
             ax = 0x3D00;
             ok = dos(&ax, 0, 0, NEAR(arg));
@@ -302,6 +316,7 @@ extern "C" uint8_t tb_main(uint16_t) {
             emit("H");
         } else if (w[0] == 'B') {
             p23_mode = (uint8_t)arg[0];
+            p23_skip = arg[0] && arg[1] == 'F' ? 8 : 0;
             own_handler(0x23, probe_int23);
             emit("B");
         } else if (tb_streq(w, "X")) {

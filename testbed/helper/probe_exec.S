@@ -145,10 +145,11 @@ probe_int24:
     popw %ds
     iretw
 
-/* The probe's INT 23h handler: keeps the registers it is entered with and
-   the three words above its own frame (the INT 21h frame), counts the
-   calls, and returns as p23_mode says: 'I' IRET, 'C' RETF with the carry
-   clear, 'S' RETF with it set. */
+/* The probe's INT 23h handler: keeps the registers it is entered with,
+   its own frame and SP, and the three words of the INT 21h frame: right
+   above its own, or p23_skip bytes higher (FreeDOS's stub between); counts
+   the calls, and returns as p23_mode says: 'I' IRET, 'C' RETF with the
+   carry clear, 'S' RETF with it set. */
     .globl probe_int23
 probe_int23:
     movw %ax, %cs:p23_regs
@@ -163,6 +164,13 @@ probe_int23:
     pushw %bp
     movw %sp, %bp
     pushw %ax
+    movw 2(%bp), %ax
+    movw %ax, %cs:p23_ret
+    movw 4(%bp), %ax
+    movw %ax, %cs:p23_ret+2
+    leaw 2(%bp), %ax
+    movw %ax, %cs:p23_sp
+    addw %cs:p23_skip, %bp
     movw 8(%bp), %ax
     movw %ax, %cs:p23_frame
     movw 10(%bp), %ax
@@ -243,7 +251,7 @@ probe_wide\vec:
     .data
     .globl probe_in, probe_out, probe_carry, probe_flags, probe_wide
     .globl p24_regs, p24_stack, p24_count, p24_nanswers, p24_answers
-    .globl p23_regs, p23_frame, p23_count, p23_mode
+    .globl p23_regs, p23_frame, p23_count, p23_mode, p23_ret, p23_sp, p23_skip
 probe_in:     .fill 7, 2, 0
 probe_out:    .word 0, 0
 probe_flags:  .word 0
@@ -258,4 +266,7 @@ p23_regs:     .fill 9, 2, 0
 p23_frame:    .fill 3, 2, 0
 p23_count:    .word 0
 p23_mode:     .byte 0
+p23_ret:      .fill 2, 2, 0
+p23_sp:       .word 0
+p23_skip:     .word 0
 probe_carry:     .byte 0

@@ -5,7 +5,7 @@
 #include "testbed/helper/helper.h"
 
 extern "C" {
-uint8_t h_busy, h_muted, h_keys_on;
+uint8_t h_busy, h_muted, h_keys_on, h_key_ticks;
 uint16_t h_caller_ss, h_caller_sp, h_dos2_flags;
 FarPointer h_prev_int21, h_prev_int16, h_prev_int10, h_indos, h_dos2_target;
 // The target's CS while CLOBBER is on, else 0 (the BIOS entries test it).
@@ -14,6 +14,8 @@ uint16_t h_clob_cs;
 // SP and how its handler came back.
 uint16_t h_crit_ax, h_crit_di, h_brk_sp;
 uint8_t h_crit_answer, h_brk_cf, h_brk_retf, h_req_out, h_req_seen;
+// INT 23h is raised from FreeDOS's stub (BREAKFRAME FREEDOS).
+uint8_t h_brk_stub;
 uint16_t h_req_ax;
 void after_entry();
 }
@@ -61,6 +63,10 @@ bool raising;
 bool resumed;
 uint8_t brk_fn, crit_fn, crit_times, answer_pos;
 uint16_t crit_seq;
+// Calls of the helper's own INT 24h handler, for CRITBREAK; the INT 23h
+// raised in one of them is out.
+uint16_t crit_calls;
+bool crit_breaking;
 
 void put_char(char c) {
     if (line_on && log_len < log_size) far_write8(log_seg, log_len++, (uint8_t)c);
@@ -129,6 +135,12 @@ void frame_flags(uint16_t set, uint16_t clear) {
 
 bool in_dos() { return far_read8(h_indos.seg, h_indos.off) != 0; }
 uint16_t ticks() { return far_read16(0x40, 0x6C); }
+void put_ticks() {
+    if (script.flags & FlagTicks) {
+        put(" T=");
+        put_hex(ticks(), 4);
+    }
+}
 
 uint16_t dump_to(const char* path) {
     uint16_t ax = 0x3C00;
@@ -282,6 +294,7 @@ void log_request(const Regs* r, uint8_t ah) {
             put_char(c);
         }
     }
+    put_ticks();
 }
 
 // The EXEC that started a transient TBHELP is the line still open when it
@@ -317,6 +330,7 @@ uint8_t private_call(Regs* r, uint8_t op) {
     case OpConfig:
         far_copy_in(&script, r->ds, low16(r->edx), sizeof script);
         h_keys_on = script.flags & FlagKeys;
+        h_key_ticks = script.key_ticks;
         restart_script();
         break;
     case OpClear: reset_state(); break;
@@ -440,7 +454,9 @@ void restart_script() {
     delay_armed = false;
     for (uint8_t i = 0; i < script.rule_count; ++i) script.rules[i].count = 0;
     answer_pos = 0;
-    target_armed = raising = resumed = false;
+    crit_calls = 0;
+    target_armed = raising = resumed = crit_breaking = false;
+    h_brk_stub = (script.flags & FlagFreeDos) != 0;
     set_target(0);
 }
 
@@ -556,6 +572,9 @@ extern "C" uint8_t crit_after(Regs* r) {
     put(kOutcome[act]);
     if (act == 0 || act == 3) {
         if (act == 3) set_low16(&r->eax, 0x53);
+        // An ignored bad sector counts as moved: a Read or Write reports
+        // every byte asked for.
+        else if (crit_fn == 0x3F || crit_fn == 0x40) set_low16(&r->eax, low16(r->ecx));
         uint16_t cf = act == 3 ? kCarry : 0;
         put_result(low16(r->eax), cf);
         line_end();
@@ -573,17 +592,32 @@ extern "C" uint8_t crit_after(Regs* r) {
 
 // The INT 23h raised before the call came back: by IRET, or by RETF with
 // the carry saying abort or go on.
+uint8_t crit_answer(Regs* r);
+
+// The INT 23h raised before the call (or in the helper's INT 24h handler)
+// came back: by IRET, or by RETF with the carry saying abort or go on.
+// Abort ends the current process; otherwise the call goes on, or the
+// question is answered.
 extern "C" uint8_t break_after(Regs* r) {
-    raising = false;
-    bool abort = h_brk_retf && h_brk_cf;
+    bool abort = h_brk_retf && h_brk_cf, crit = crit_breaking;
+    crit_breaking = false;
+    raising = raising && crit && !abort;
     line_begin();
-    put("BREAK ");
-    put_hex(brk_fn, 2);
+    if (crit) {
+        put("24 BREAK");
+    } else {
+        put("BREAK ");
+        put_hex(brk_fn, 2);
+    }
     put(!h_brk_retf ? " -> IRET" : abort ? " -> RETF CF=1 ABORT" : " -> RETF CF=0");
     line_end();
     if (abort) {
         set_low16(&r->eax, 0x4C01);
         return ACT_JUMP;
+    }
+    if (crit) {
+        h_caller_sp = (uint16_t)(h_caller_sp + 6);  // the key read's frame
+        return crit_answer(r);
     }
     resumed = true;
     return int21_before(r);
@@ -606,8 +640,20 @@ extern "C" uint8_t request_after(Regs* r) {
 }
 
 // The helper's INT 24h handler: the script's answers, the last one again
-// once they are used up, Fail without any.
+// once they are used up, Fail without any. With CRITBREAK its question
+// meets a ^C first.
 extern "C" uint8_t crit_service(Regs* r) {
+    if (++crit_calls == script.critbreak) {
+        crit_breaking = true;
+        line_begin();
+        put("24 BREAK");
+        line_end();
+        return ACT_CRITBREAK;
+    }
+    return crit_answer(r);
+}
+
+uint8_t crit_answer(Regs* r) {
     uint8_t n = script.answer_count, answer = 3;
     if (n) {
         answer = script.answers[answer_pos];
@@ -629,11 +675,12 @@ extern "C" uint8_t crit_service(Regs* r) {
     return ACT_IRET;
 }
 
-// The helper's INT 23h handler: DOS's default for a program, abort.
+// The helper's INT 23h handler: DOS's default for a program, abort. The
+// interrupted call's CS lies where the configured DOS leaves it.
 extern "C" uint8_t break_service(Regs*) {
     line_begin();
     put("23 CS=");
-    put_hex(far_read16(h_caller_ss, (uint16_t)(h_caller_sp + 8)), 4);
+    put_hex(far_read16(h_caller_ss, (uint16_t)(h_caller_sp + (h_brk_stub ? 16 : 8))), 4);
     put(" -> RETF CF=1");
     line_end();
     return ACT_RETF_CF;
@@ -723,6 +770,7 @@ extern "C" uint8_t key_service(Regs* r) {
     put_hex(ah, 2);
     put(" -> ");
     put_hex(key, 4);
+    put_ticks();
     line_end();
     ++key_pos;
     delay_from = ticks();

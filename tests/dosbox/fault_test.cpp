@@ -44,7 +44,14 @@ void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 // The disks stay as they are: in the floppy modes every file a prompt asks
 // for is already in A:, so an extra prompt after a fault takes just one
 // more ENTER and no disk change can come at the wrong key.
-void set_up(Dosbox& s, const ModeCase& m, const std::string& faults, int keys) {
+// Keys as the helper's KEYS line takes them: n times ENTER.
+std::string enters(int n) {
+    std::string keys;
+    for (int i = 0; i < n; ++i) keys += " 1C0D";
+    return keys;
+}
+
+void set_up(Dosbox& s, const ModeCase& m, const std::string& faults, const std::string& keys) {
     s.put(dos_program("LAUNCH.EXE"), "LAUNCH.EXE");
     s.put(dos_program("QRLUTL.EXE"), "QRLUTL.EXE");
     s.put(dos_program("HOST.EXE"), "HOST.EXE");
@@ -66,9 +73,9 @@ void set_up(Dosbox& s, const ModeCase& m, const std::string& faults, int keys) {
     }
     s.env("HOST_FLAGS", m.flags);
     s.env("HOST_PARAS", m.paras);
-    std::string key_line = "KEYS";
-    for (int i = 0; i < keys; ++i) key_line += " 1C0D";
-    s.write("CFG.TXT", "LOGSIZE 40\r\n" + key_line + "\r\n" + faults + "DUMPTO C:\\EXHAUST.LOG\r\n");
+    // Each ENTER two seconds after its prompt by the BIOS clock: the
+    // launcher's wait for a changed disk is then over at once.
+    s.write("CFG.TXT", "LOGSIZE 40\r\nKEYTICKS 37\r\nKEYS" + keys + "\r\n" + faults + "DUMPTO C:\\EXHAUST.LOG\r\n");
     s.cmd("TBHELP CFG.TXT > NUL");
     s.cmd("LAUNCH.EXE /RUN HOST.EXE > OUT.TXT");
     // a run leaves C:'s current directory at \3D
@@ -83,6 +90,7 @@ struct Call {
     int nth;
     std::string request;  // the line up to its result
     std::string line;     // with it
+    int keys = 0;         // scripted keys read before it
 };
 
 std::string request_of(const std::string& line) {
@@ -108,7 +116,9 @@ std::vector<Call> run_calls(const std::string& log, std::string* trouble) {
     int depth = 0, host = -1;
     std::string host_handle;
     bool in_run = false, done = false;
+    int keys = 0;
     for (auto& l : lines(log)) {
+        if (l.rfind("16 ", 0) == 0) ++keys;
         if (l.rfind("   -> ", 0) == 0) {
             if (l.find("(21 4B)") != std::string::npos) --depth;
             continue;
@@ -121,7 +131,7 @@ std::vector<Call> run_calls(const std::string& log, std::string* trouble) {
         }
         if (l.size() <= 5 || l.rfind("21 ", 0) != 0 || l == "21 LOST") continue;
         std::string fn = l.substr(3, 2);
-        Call c{fn, ++count[fn], request_of(l), l};
+        Call c{fn, ++count[fn], request_of(l), l, keys};
         bool exec_pending = fn == "4B" && l.find(" -> ") == std::string::npos;
         if (host < 0 && exec_pending && l.find("NAME=HOST.EXE") != std::string::npos) {
             host = depth + 1;
@@ -156,7 +166,10 @@ struct Point {
     std::string what;    // for the table
     std::string err;     // the AX a FAIL gives; empty for a short write
     int short_bytes = 0;
-    std::string mark;    // a raised break or critical error: what the helper logs of it
+    // a raised break or critical error: what the helper logs of it, each
+    // one somewhere in the log
+    std::vector<std::string> marks = {};
+    std::string keys = "";  // the KEYS line's keys, when not ENTERs only
 };
 
 // Error codes DOS itself gives for each kind of failure. Display, Disk
@@ -225,7 +238,9 @@ std::string inputs(const std::string& request) {
 // The nth call of the function, in the faulted run's log, is the one of the
 // clean run, and the helper did fail (or shorten) it.
 std::string check_injection(const std::string& log, const Point& p) {
-    if (!p.mark.empty()) return log.find(p.mark) == std::string::npos ? "not raised as expected: " + p.mark : "";
+    for (auto& mark : p.marks)
+        if (log.find(mark) == std::string::npos) return "not raised as expected: " + mark;
+    if (!p.marks.empty()) return "";
     int n = 0;
     for (auto& l : lines(log)) {
         if (l.rfind("21 " + p.call.fn, 0) != 0 || ++n != p.call.nth) continue;
@@ -254,7 +269,7 @@ std::string shown(const std::string& out) {
 
 Result try_point(const ModeCase& m, const Point& p, const std::string& name, int keys) {
     Dosbox s(name);
-    set_up(s, m, p.config, keys);
+    set_up(s, m, p.config, p.keys.empty() ? enters(keys) : p.keys);
     RunResult run = s.run(60);
     Result r;
     if (run.timed_out) {
@@ -286,6 +301,7 @@ Result try_point(const ModeCase& m, const Point& p, const std::string& name, int
                  (dos.find("\r\n21 LOST") == std::string::npos ? "" : ", helper: 21 LOST");
         return r;
     }
+    if (r.outcome == Outcome::Defect) return r;
     // A run that comes back leaves no file of the launcher's open.
     if (r.outcome == Outcome::Intact) {
         std::string trouble;
@@ -318,7 +334,7 @@ TEST_P(FaultMatrix, EveryCallOfARunFailedInTurn) {
 
     // The clean run: exactly the mode's prompts, and the host intact.
     Dosbox clean(base + ".clean");
-    set_up(clean, m, "", m.prompts);
+    set_up(clean, m, "", enters(m.prompts));
     clean.run(60);
     std::string log = clean.read("HELPER.LOG");
     ASSERT_TRUE(has_line(clean.read("HOST.LOG"), "HOST INTACT")) << clean.read("HOST.LOG");
@@ -332,9 +348,13 @@ TEST_P(FaultMatrix, EveryCallOfARunFailedInTurn) {
     // back and gives the host its PSP back; otherwise the span is wrong.
     std::set<std::string> fns;
     for (auto& c : run) fns.insert(c.fn);
-    for (const char* fn : {"51", "50", "3C", "40", "3E", "3B", "49", "4B", "48", "3D", "3F"})
+    for (const char* fn : {"2F", "50", "3C", "40", "3E", "3B", "49", "4B", "48", "3D", "3F"})
         EXPECT_TRUE(fns.count(fn)) << "no " << fn << "h in the run";
-    EXPECT_EQ(run.front().fn, "51") << "Get PSP comes first";
+    // The switch to the launcher's PSP is made where DOS keeps it, with no
+    // call before it in which DOS could take a break as the host's.
+    EXPECT_EQ(run.front().fn, "2F") << "Get DTA comes first";
+    EXPECT_FALSE(fns.count("51")) << "the host's PSP is read without a call";
+    EXPECT_EQ(fns.count("50"), 1u);
 
     std::vector<Point> points = points_of(run);
     std::vector<Result> results(points.size());
@@ -417,53 +437,131 @@ bool disk_call(const std::string& fn) {
 
 bool write_call(const std::string& fn) { return fn == "3C" || fn == "40" || fn == "41"; }
 
+// The INT 23h frames of the DOSes the launcher meets: MS-DOS's, where the
+// interrupted call's CS lies right above the handler's frame, and
+// FreeDOS's, with the stub it runs the handler from in between. Their INT
+// 24h frames are alike, so the critical errors answered without a break
+// are tried once, with MS-DOS's.
+struct RaisedCase {
+    ModeCase mode;
+    const char* frame;  // the helper's BREAKFRAME
+};
+void PrintTo(const RaisedCase& c, std::ostream* os) { *os << c.mode.name << " " << c.frame; }
+
+// The keys of a run whose kth key read (from 1) first gets the Break key:
+// the BIOS gives it as 0000h, which the launcher's wait for ENTER passes
+// over, and DOS acts on it at the next DOS call.
+std::string break_key_at(int k, int keys) {
+    return enters(k - 1) + " 0000" + enters(keys - k + 1);
+}
+
+// The nth the helper counts for the launcher's next call of fn from
+// run[i] on: after its start-up calls and the run's before run[i].
+int next_nth(const std::vector<Call>& run, size_t i, std::map<std::string, int> start, const std::string& fn) {
+    int n = start[fn];
+    for (size_t j = 0; j < i; ++j) n += run[j].fn == fn;
+    return n + 1;
+}
+
 // A break before every call of the run; at every disk call a critical
 // error answered Abort (which the launcher makes Fail), Fail, Retry, and
 // Abort where DOS allows no Fail (DOS 3.0: the launcher makes it Retry, so
-// the question comes again; the second time the drive is ready).
-std::vector<RaisedPoint> raised_points(const std::vector<Call>& run, std::map<std::string, int> nth) {
+// the question comes again; the second time the drive is ready), Ignore
+// (made Fail, or Retry on DOS 3.0, as Abort is: an ignored write would
+// free the host's block over a swap file never written), and Abort in a
+// question that meets a ^C first (MS-DOS 4.00's shell: the INT 23h comes
+// from inside the INT 24h). Then the Break key at each disk prompt, and at
+// the write error report of a swap file that cannot be made, alone and
+// with a critical error at the wind-up's Disk Reset whose question meets
+// the ^C (the floppy modes' wind-up).
+std::vector<RaisedPoint> raised_points(const std::vector<Call>& run, const std::map<std::string, int>& start,
+                                       const RaisedCase& rc) {
     std::vector<RaisedPoint> points;
-    const std::string target = "TARGET LAUNCH.EXE\r\n";
+    const ModeCase& m = rc.mode;
+    const bool msdos = std::string(rc.frame) == "MSDOS";
+    const std::string target = "TARGET LAUNCH.EXE\r\nBREAKFRAME " + std::string(rc.frame) + "\r\n";
+    const int keys = m.prompts + 3;
+    std::map<std::string, int> nth = start;
+    const std::string question_break = "24 BREAK\r\n24 BREAK -> ";
     for (auto& c : run) {
         std::string n = std::to_string(++nth[c.fn]);
         std::string what = describe(c);
         points.push_back({{c, target + "BREAK " + c.fn + " " + n + "\r\n", what + " BREAK", "", 0,
-                           "BREAK " + c.fn + " -> IRET"},
+                           {"BREAK " + c.fn + " -> IRET"}},
                           Expect::Clean});
         if (!disk_call(c.fn)) continue;
         std::string crit = "CRITERR " + c.fn + " " + n;
         struct Answer {
             const char* name;
             const char* answer;
-            std::string extra;  // the CRITERR's ah, di and times
-            std::string mark;
+            std::string extra;  // the CRITERR's ah, di and times; lines after it
+            std::vector<std::string> marks;
             Expect expect;
         };
         std::string dos30 = write_call(c.fn) ? " 31 0002 2" : " 30 0002 2";
-        for (const Answer& a : {Answer{"ABORT", "2", "", "CRIT " + c.fn + " AL=03 FAIL", Expect::AsFailed},
-                                Answer{"FAIL", "3", "", "CRIT " + c.fn + " AL=03 FAIL", Expect::AsFailed},
-                                Answer{"RETRY", "1", "", "CRIT " + c.fn + " AL=01 RETRY", Expect::Clean},
-                                Answer{"ABORT-DOS3.0", "2", dos30, "CRIT " + c.fn + " AL=01 RETRY\r\nCRIT " + c.fn,
-                                       Expect::Clean}})
+        std::string failed = "CRIT " + c.fn + " AL=03 FAIL", retried = "CRIT " + c.fn + " AL=01 RETRY\r\nCRIT " + c.fn;
+        std::vector<Answer> answers = {{"ABORT ^C", "2", "\r\nCRITBREAK 1", {question_break, failed}, Expect::AsFailed}};
+        if (msdos)
+            answers.insert(answers.end(), {Answer{"ABORT", "2", "", {failed}, Expect::AsFailed},
+                                           Answer{"FAIL", "3", "", {failed}, Expect::AsFailed},
+                                           Answer{"RETRY", "1", "", {"CRIT " + c.fn + " AL=01 RETRY"}, Expect::Clean},
+                                           Answer{"ABORT-DOS3.0", "2", dos30, {retried}, Expect::Clean},
+                                           Answer{"IGNORE", "0", "", {failed}, Expect::AsFailed},
+                                           Answer{"IGNORE-DOS3.0", "0", dos30, {retried}, Expect::Clean}});
+        for (const Answer& a : answers)
             points.push_back({{c, target + "CRITANSWER " + a.answer + "\r\n" + crit + a.extra + "\r\n",
-                               what + " CRIT " + a.name, "", 0, a.mark},
+                               what + " CRIT " + a.name, "", 0, a.marks},
                               a.expect});
+    }
+    // Each prompt's ENTER is the key after the Break key; the run's first
+    // call after that prompt meets the ^C.
+    for (int k = 1; k <= m.prompts; ++k) {
+        auto c = std::find_if(run.begin(), run.end(), [&](const Call& x) { return x.keys == k; });
+        if (c == run.end()) continue;
+        int n = next_nth(run, (size_t)(c - run.begin()), start, c->fn);
+        points.push_back({{*c, target + "BREAK " + c->fn + " " + std::to_string(n) + "\r\n",
+                           "prompt " + std::to_string(k) + " Break key, " + describe(*c), "", 0,
+                           {"16 00 -> 0000", "BREAK " + c->fn + " -> IRET"}, break_key_at(k, keys)},
+                          Expect::Clean});
+    }
+    // The swap file's create fails (Abort made Fail); the report's ENTER
+    // comes after the Break key; then the wind-up: Select Disk and Disk
+    // Reset on a floppy, Set PSP on the hard disk.
+    auto create = std::find_if(run.begin(), run.end(), [](const Call& x) { return x.fn == "3C"; });
+    if (create != run.end()) {
+        size_t i = (size_t)(create - run.begin());
+        bool floppy = m.mode != Mode::HardDisk;
+        std::string report = "CRITANSWER 2\r\nCRITERR 3C " + std::to_string(next_nth(run, i, start, "3C")) + "\r\n";
+        std::string keys_then = break_key_at(create->keys + 1, keys), after = floppy ? "0E" : "50";
+        points.push_back({{*create, target + report + "BREAK " + after + " " +
+                                        std::to_string(next_nth(run, i + 1, start, after)) + "\r\n",
+                           describe(*create) + " write error report, Break key", "", 0,
+                           {"CRIT 3C AL=03 FAIL", "16 00 -> 0000", "BREAK " + after + " -> IRET"}, keys_then},
+                          Expect::AsFailed});
+        if (floppy)
+            points.push_back({{*create, target + report + "CRITERR 0D " +
+                                            std::to_string(next_nth(run, i + 1, start, "0D")) + "\r\nCRITBREAK 2\r\n",
+                               describe(*create) + " write error report, Break key, wind-up CRIT ^C", "", 0,
+                               {"CRIT 3C AL=03 FAIL", "16 00 -> 0000", question_break, "CRIT 0D AL=03 FAIL"},
+                               keys_then},
+                              Expect::AsFailed});
     }
     return points;
 }
 
-class RaisedMatrix : public ::testing::TestWithParam<ModeCase> {};
+class RaisedMatrix : public ::testing::TestWithParam<RaisedCase> {};
 
 // A Ctrl-Break or a critical error at any call of a run never ends the
-// launcher's process: a break is ignored, an Abort becomes Fail (or Retry)
-// and the launcher's own rules for a failed call follow: the write error
-// report at the swap-out, the start error report at the guest's load, the
-// prompt again at a floppy read-back, the fatal stop at a hard-disk one.
+// launcher's process: a break is ignored, an Abort or Ignore becomes Fail
+// (or Retry) and the launcher's own rules for a failed call follow: the
+// write error report at the swap-out, the start error report at the
+// guest's load, the prompt again at a floppy read-back, the fatal stop at
+// a hard-disk one.
 TEST_P(RaisedMatrix, BreakAndCriticalErrorAtEveryCallOfARun) {
-    const ModeCase& m = GetParam();
-    const std::string base = std::string("RaisedMatrix.") + m.name;
+    const ModeCase& m = GetParam().mode;
+    const std::string base = std::string("RaisedMatrix.") + m.name + "." + GetParam().frame;
     Dosbox clean(base + ".clean");
-    set_up(clean, m, "", m.prompts);
+    set_up(clean, m, "", enters(m.prompts));
     clean.run(60);
     std::string log = clean.read("HELPER.LOG");
     ASSERT_TRUE(has_line(clean.read("HOST.LOG"), "HOST INTACT")) << clean.read("HOST.LOG");
@@ -472,7 +570,10 @@ TEST_P(RaisedMatrix, BreakAndCriticalErrorAtEveryCallOfARun) {
     ASSERT_EQ(trouble, "") << log;
     std::map<std::string, int> start = launcher_start_calls(log);
     ASSERT_EQ(start["4B"], 1) << "the utility's EXEC ends the launcher's start-up\n" << log;
-    std::vector<RaisedPoint> points = raised_points(run, start);
+    for (int k = 1; k <= m.prompts; ++k)
+        ASSERT_TRUE(std::any_of(run.begin(), run.end(), [&](const Call& c) { return c.keys == k; }))
+            << "no call after prompt " << k << "\n" << log;
+    std::vector<RaisedPoint> points = raised_points(run, start, GetParam());
 
     std::vector<Result> results(points.size());
     std::atomic<size_t> next{0};
@@ -508,10 +609,18 @@ TEST_P(RaisedMatrix, BreakAndCriticalErrorAtEveryCallOfARun) {
         allocated = allocated || fn == "48";
     }
     EXPECT_GT(failed_points, 0);
-    std::printf("raised matrix %s: %zu points, %d that must look like a clean run, %d like a failed call\n", m.name,
-                points.size(), clean_points, failed_points);
+    std::printf("raised matrix %s %s: %zu points, %d that must look like a clean run, %d like a failed call\n",
+                m.name, GetParam().frame, points.size(), clean_points, failed_points);
 }
-INSTANTIATE_TEST_SUITE_P(Modes, RaisedMatrix, ::testing::ValuesIn(kModes),
-                         [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<RaisedCase> raised_cases() {
+    std::vector<RaisedCase> cases;
+    for (const char* frame : {"MSDOS", "FREEDOS"})
+        for (const ModeCase& m : kModes) cases.push_back({m, frame});
+    return cases;
+}
+INSTANTIATE_TEST_SUITE_P(Modes, RaisedMatrix, ::testing::ValuesIn(raised_cases()), [](const auto& info) {
+    return std::string(info.param.mode.name) + (std::string(info.param.frame) == "MSDOS" ? "" : "FreeDosFrame");
+});
 
 }  // namespace

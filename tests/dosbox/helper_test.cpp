@@ -103,6 +103,29 @@ TEST(HelperKeys, DelayHoldsEachKeyBack) {
     EXPECT_LE(t2 - t0, 30) << "held back far longer than asked";
 }
 
+// KEYTICKS: each key read, scripted or the BIOS's, comes as if the person
+// had taken so long; a peek takes no time.
+TEST(HelperKeys, KeyticksMovesTheClockOnAtEachRead) {
+    Helper s;
+    s.load("KEYTICKS 200\r\nKEYS 1E61\r\n");
+    s.probe("T K T P T", "SCRIPT.TXT");
+    s.write("BIOS.CFG", "KEYTICKS 200\r\n");
+    s.cmd("TBHELP /CONFIG BIOS.CFG > NUL");
+    s.probe("Q:1E62 T K T");
+    s.run();
+    Lines script = s.out("SCRIPT.TXT"), bios = s.out();
+    ASSERT_EQ(script.size(), 5u) << s.read("SCRIPT.TXT");
+    ASSERT_EQ(bios.size(), 4u) << s.read("P.TXT");
+    EXPECT_EQ(script[1], "K 1E61");
+    EXPECT_EQ(bios[2], "K 1E62");
+    auto t = [](const std::string& l) { return std::stoi(l.substr(2)); };
+    for (auto [from, to] : {std::pair{t(script[0]), t(script[2])}, {t(bios[1]), t(bios[3])}}) {
+        EXPECT_GE(to - from, 200);
+        EXPECT_LE(to - from, 205);
+    }
+    EXPECT_LE(t(script[4]) - t(script[2]), 3) << "a peek takes no time";
+}
+
 struct ExhaustCase {
     const char* what;
     const char* probe;  // runs out of keys one way or the other
@@ -294,6 +317,34 @@ TEST(HelperLog, NologKeepsKeysOnly) {
     EXPECT_EQ(s.log(), (Lines{"16 00 -> 1E61"}));
 }
 
+// TICKS: each request and each key read carries the BIOS tick count of
+// the moment it reached the helper.
+TEST(HelperLog, TicksStampRequestsAndKeys) {
+    Helper s;
+    s.load("TICKS\r\nKEYDELAY 275\r\nKEYS 1E61\r\n");  // 5 ticks
+    s.probe("D:1 T K D:1 T");
+    s.dump();
+    s.run();
+    Lines o = s.out();
+    ASSERT_EQ(o.size(), 5u) << s.read("P.TXT");
+    int t1 = std::stoi(o[1].substr(2)), t2 = std::stoi(o[4].substr(2));
+    std::vector<int> calls, keys;
+    std::regex call("21 19 AL=00 BX=.{4} CX=.{4} DX=.{4} T=([0-9A-F]{4}) -> AX=.{4} CF=0"),
+        key("16 00 -> 1E61 T=([0-9A-F]{4})");
+    std::smatch m;
+    for (auto& l : s.log()) {
+        if (std::regex_match(l, m, call)) calls.push_back(std::stoi(m[1], nullptr, 16));
+        if (std::regex_match(l, m, key)) keys.push_back(std::stoi(m[1], nullptr, 16));
+    }
+    ASSERT_EQ(calls.size(), 2u) << s.read("LOG.TXT");
+    ASSERT_EQ(keys.size(), 1u) << s.read("LOG.TXT");
+    EXPECT_LE(calls[0], t1);
+    EXPECT_GE(keys[0] - t1, 5) << "the key waited out its delay";
+    EXPECT_LE(keys[0], calls[1]);
+    EXPECT_LE(calls[1], t2);
+    EXPECT_LE(t2 - calls[0], 30);
+}
+
 TEST(HelperLog, FullLogCountsWhatItDropped) {
     Helper s;
     s.load("\r\n");
@@ -429,9 +480,9 @@ std::vector<std::string> target_cs(const Lines& log) {
 }
 
 struct ModeCase {
-    const char* what;
-    const char* config;  // after "TARGET HPROBE.EXE"
-    const char* probe;
+    std::string what;
+    std::string config;  // after "TARGET HPROBE.EXE"
+    std::string probe;
     int rc;
     Lines out, log;
 };
@@ -493,6 +544,10 @@ const ModeCase kCrit[] = {
      {"H", "C AX=0005 CF=0", "24 N=1 AH=39 AL=02 DI=0002 ATTR=0000 WRONG=", "W AX=0053 CF=1 CX=000A"},
      {"21 40 AL=00 BX=0005 CX=000A DX=####", "CRIT 40 AH=39 AL=02 DI=0002",
       "CRIT 40 AL=03 FAIL -> AX=0053 CF=1"}},
+    {"Ignore of a write: every byte reported written", "CRITERR 40 1\r\n", "H:0 C:NEW.TXT W:10", 0,
+     {"H", "C AX=0005 CF=0", "24 N=1 AH=39 AL=02 DI=0002 ATTR=0000 WRONG=", "W AX=000A CF=0 CX=000A"},
+     {"21 40 AL=00 BX=0005 CX=000A DX=####", "CRIT 40 AH=39 AL=02 DI=0002",
+      "CRIT 40 AL=00 IGNORE -> AX=000A CF=0"}},
     {"Ignore or Retry not allowed: Fail", "CRITERR 3D 1 18\r\nCRITERR 3D 2 28\r\n",
      "H:01 R:A.TXT R:A.TXT", 0,
      {"H", "24 N=1 AH=18 AL=02 DI=0002 ATTR=0000 WRONG=", "R AX=0053 CF=1",
@@ -518,7 +573,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, HelperCrit, ::testing::ValuesIn(kCrit),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
 // Ctrl-Break before the call, on the caller's stack with its registers; a
-// resumed call is counted once (the FAIL takes the third call).
+// resumed call is counted once (the FAIL takes the third call). Each case
+// also with FreeDOS's frame, which the probe's handler is told to expect:
+// the stub between its own frame and the caller's.
 TEST_P(HelperBreak, RaisesBeforeTheCall) { run_mode(GetParam()); }
 
 const ModeCase kBreak[] = {
@@ -535,8 +592,110 @@ const ModeCase kBreak[] = {
     {"the helper's own handler aborts", "BREAK 3D 1\r\n", "R:A.TXT", 1, {},
      {"BREAK 3D", "23 CS=#### -> RETF CF=1", "BREAK 3D -> RETF CF=1 ABORT"}},
 };
-INSTANTIATE_TEST_SUITE_P(Cases, HelperBreak, ::testing::ValuesIn(kBreak),
+std::vector<ModeCase> with_freedos_frame(const std::vector<ModeCase>& rows) {
+    std::vector<ModeCase> all = rows;
+    for (ModeCase c : rows) {
+        c.what += ", FreeDOS's frame";
+        c.config = "BREAKFRAME FREEDOS\r\n" + c.config;
+        size_t b = c.probe.find("B:");
+        if (b != std::string::npos) c.probe.insert(b + 3, "F");
+        all.push_back(c);
+    }
+    return all;
+}
+INSTANTIATE_TEST_SUITE_P(Cases, HelperBreak,
+                         ::testing::ValuesIn(with_freedos_frame({std::begin(kBreak), std::end(kBreak)})),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// The probe's handler that expects the other DOS's frame finds it wrong.
+TEST(HelperBreak, TheProbeTellsTheFramesApart) {
+    Target s;
+    s.load("TARGET HPROBE.EXE\r\nBREAK 3D 1\r\nBREAK 3D 2\r\n");
+    s.probe("B:IF R:A.TXT B:I R:A.TXT");
+    s.write("FD.CFG", "TARGET HPROBE.EXE\r\nBREAKFRAME FREEDOS\r\nBREAK 3D 1\r\nBREAK 3D 2\r\n");
+    s.cmd("TBHELP /CONFIG FD.CFG > NUL");
+    s.probe("B:I R:A.TXT B:IF R:A.TXT", "FD.TXT");
+    s.run();
+    EXPECT_EQ(s.out(), (Lines{"B", "23 N=1 WRONG=IP CS FL ST ", "R AX=0005 CF=0", "B", "23 N=1 WRONG=",
+                              "R AX=0006 CF=0"}));
+    EXPECT_EQ(s.out("FD.TXT"), (Lines{"B", "23 N=1 WRONG=IP CS FL ", "R AX=0005 CF=0", "B", "23 N=1 WRONG=",
+                                      "R AX=0006 CF=0"}));
+}
+
+// CRITBREAK: the helper's own INT 24h handler meets a ^C in its question,
+// as MS-DOS 4.00's shell does, and DOS raises INT 23h over the handler's
+// own INT 21h frame (the handler's segment where the interrupted call's CS
+// lies, in either DOS's frame). IRET or RETF with CF clear: the question
+// is answered as usual; abort ends the current process.
+struct CritBreakCase {
+    std::string what, config, probe;
+    int rc;
+    Lines out, log;
+    bool own_23;  // the helper's own INT 23h handler is called
+};
+void PrintTo(const CritBreakCase& c, std::ostream* os) { *os << c.what; }
+class HelperCritBreak : public ::testing::TestWithParam<std::tuple<CritBreakCase, const char*>> {};
+
+TEST_P(HelperCritBreak, RaisesInTheQuestionAndActsOnTheAnswer) {
+    const auto& [c, frame] = GetParam();
+    Target s;
+    s.load(std::string("TARGET HPROBE.EXE\r\nBREAKFRAME ") + frame + "\r\n" + c.config);
+    std::string probe = c.probe;
+    if (size_t b = probe.find("B:"); b != std::string::npos && std::string(frame) == "FREEDOS")
+        probe.insert(b + 3, "F");
+    s.probe("G:24", "SEG.TXT");
+    s.probe(probe);
+    s.errorlevel_to("RC.TXT");
+    s.dump();
+    s.run();
+    Lines log = s.log();
+    EXPECT_EQ(s.rc("RC.TXT"), c.rc) << c.what;
+    EXPECT_EQ(s.out(), c.out) << c.what;
+    EXPECT_TRUE(in_order(log, c.log)) << c.what;
+    Lines seg = s.out("SEG.TXT");
+    ASSERT_EQ(seg.size(), 1u);
+    size_t own = 0;
+    auto cs = target_cs(log);
+    ASSERT_EQ(cs.size(), 2u);
+    for (auto& l : log) {
+        // the question is the target's, once the handler's frame is gone
+        if (l.rfind("24 AH=", 0) == 0) EXPECT_NE(l.find(" CS=" + cs[1] + " "), std::string::npos) << l;
+        if (l.rfind("23 CS=", 0) == 0) {
+            ++own;
+            EXPECT_EQ(l.substr(3, 7), "CS=" + seg[0].substr(5)) << "the interrupted call is the handler's own";
+        }
+    }
+    EXPECT_EQ(own, c.own_23 ? 1u : 0u) << c.what;
+}
+
+const CritBreakCase kCritBreak[] = {
+    {"the helper's own INT 23h aborts: no answer, the program ends", "CRITERR 3D 1\r\nCRITBREAK 1\r\n",
+     "R:A.TXT", 1, {},
+     {"CRIT 3D AH=38 AL=02 DI=0002", "24 BREAK", "23 CS=#### -> RETF CF=1", "24 BREAK -> RETF CF=1 ABORT",
+      "   -> AX=#### CF=0 (21 4B)"},
+     true},
+    {"IRET: then the answer", "CRITANSWER 1\r\nCRITERR 3D 1\r\nCRITBREAK 1\r\n", "B:I R:A.TXT", 0,
+     {"B", "23 N=1 WRONG=AX SI DI BP IP CS FL ", "R AX=0005 CF=0"},
+     {"CRIT 3D AH=38 AL=02 DI=0002", "24 BREAK", "24 BREAK -> IRET", "24 AH=38 AL=02 DI=0002 CS=#### -> AL=01",
+      "CRIT 3D AL=01 RETRY", "   -> AX=0005 CF=0 (21 3D)"},
+     false},
+    {"RETF with CF clear: then the answer", "CRITANSWER 3\r\nCRITERR 3D 1\r\nCRITBREAK 1\r\n", "B:C R:A.TXT",
+     0, {"B", "23 N=1 WRONG=AX SI DI BP IP CS FL ", "R AX=0053 CF=1"},
+     {"24 BREAK", "24 BREAK -> RETF CF=0", "24 AH=38 AL=02 DI=0002 CS=#### -> AL=03",
+      "CRIT 3D AL=03 FAIL -> AX=0053 CF=1"},
+     false},
+    {"only in the nth question", "CRITANSWER 1\r\nCRITERR 3D 1 38 0002 2\r\nCRITBREAK 2\r\n", "B:I R:A.TXT", 0,
+     {"B", "23 N=1 WRONG=AX SI DI BP IP CS FL ", "R AX=0005 CF=0"},
+     {"CRIT 3D AH=38 AL=02 DI=0002", "24 AH=38 AL=02 DI=0002 CS=#### -> AL=01", "CRIT 3D AL=01 RETRY",
+      "CRIT 3D AH=38 AL=02 DI=0002", "24 BREAK", "24 BREAK -> IRET", "24 AH=38 AL=02 DI=0002 CS=#### -> AL=01",
+      "CRIT 3D AL=01 RETRY", "   -> AX=0005 CF=0 (21 3D)"},
+     false},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, HelperCritBreak,
+                         ::testing::Combine(::testing::ValuesIn(kCritBreak), ::testing::Values("MSDOS", "FREEDOS")),
+                         [](const auto& info) {
+                             return "case" + std::to_string(info.index / 2) + "_" + std::get<1>(info.param);
+                         });
 
 // The target is learnt at each EXEC of HPROBE.EXE and forgotten when it
 // ends: OTHER.EXE, loaded where it was, or its parent, is not touched.
@@ -608,6 +767,11 @@ TEST(HelperTarget, RefusesBadLines) {
         {"TARGET A.EXE\r\nCRITERR 3D 1 100\r\n", "bad line 2"},
         {"TARGET A.EXE\r\nCRITERR 3D 1 38 0002 0\r\n", "bad line 2"},
         {"TARGET A.EXE\r\nBREAK 3D 1 38\r\n", "bad line 2"},
+        {"BREAKFRAME\r\n", "bad line 1"},
+        {"NOLOG\r\nBREAKFRAME DRDOS\r\n", "bad line 2"},
+        {"CRITBREAK 0\r\n", "bad line 1"},
+        {"CRITBREAK 1 2\r\n", "bad line 1"},
+        {"TICKS 1\r\n", "bad line 1"},
         {"CRITANSWER 1 100\r\n", "bad line 1"},
         {"CLOBBER\r\nTARGET A.EXE\r\n", "TBHELP installed"},  // last: it stays
     };

@@ -5,9 +5,11 @@
 // and logs what reaches DOS (testbed/helper/README.md).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -380,6 +382,83 @@ TEST_P(CompleteRunClobbered, PromptsInOrderAndTheHostComesBackIntact) {
     complete_run(GetParam());
 }
 INSTANTIATE_TEST_SUITE_P(Modes, CompleteRunClobbered, ::testing::ValuesIn(kRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A floppy drive without a change line lets DOS take a disk changed within
+// two seconds of its last access for the old one. So after a disk prompt's
+// ENTER the launcher leaves the drive alone until 37 BIOS ticks after the
+// prompt was shown, and no longer than that: the helper stamps each call
+// and key read with the tick count. A prompt is shown from the first of
+// its three displays (the prefix, the disk's label, the suffix); the first
+// call after the ENTER that touches a disk is the one that waits.
+struct WaitCase {
+    const char* name;
+    Mode mode;
+    const char* paras;
+    std::vector<std::string> helper;
+    int key_delay_ms;  // each ENTER so long after the key read begins
+};
+
+const WaitCase kWaits[] = {
+    {"TwoDriveEnterAtOnce", Mode::TwoDrive, "1800", {"KEYS 1C0D"}, 0},
+    // about 19 ticks: the wait counts from the prompt, not from the ENTER
+    {"TwoDriveEnterAfterOneSecond", Mode::TwoDrive, "1800", {"KEYS 1C0D"}, 1000},
+    {"TwoDriveEnterAfterThreeSeconds", Mode::TwoDrive, "1800", {"KEYS 1C0D"}, 3000},
+    {"SingleDriveTwoDisksEnterAtOnce", Mode::SingleDrive, "5100", kTwoSwapDisks, 0},
+};
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
+
+class DiskPromptWait : public ::testing::TestWithParam<WaitCase> {};
+
+TEST_P(DiskPromptWait, NoDiskCallUntil37TicksAfterThePrompt) {
+    const WaitCase& c = GetParam();
+    Scenario s;
+    if (c.mode == Mode::SingleDrive) {
+        s.mount_folder('A', "a", true);
+        s.guest_at("A:\\PRG");
+        s.host("FLAGS", "C0");
+    } else {
+        s.layout(c.mode);
+    }
+    s.host("PARAS", c.paras);
+    s.keys("LOGSIZE 48\r\nTICKS\r\nKEYDELAY " + std::to_string(c.key_delay_ms));
+    for (auto& h : c.helper) s.keys(h);
+    s.launch();
+    ASSERT_TRUE(has_line(s.log(), "HOST INTACT")) << s.log();
+    s.expect_keys_not_used_up();
+
+    static const std::set<std::string> kDiskCalls = {"0D", "36", "39", "3A", "3B", "3C", "3D", "3E", "3F",
+                                                     "40", "41", "43", "47", "4B", "4E", "4F", "56", "5B", "6C"};
+    auto stamp = [](const std::string& l) {
+        size_t at = l.find(" T=");
+        return at == std::string::npos ? -1 : std::stoi(l.substr(at + 3, 4), nullptr, 16);
+    };
+    auto since = [](int later, int earlier) { return (later - earlier + 0x10000) % 0x10000; };
+    std::vector<std::string> log = lines(s.dos());
+    ASSERT_EQ(s.dos().find("DROPPED"), std::string::npos);
+    size_t prompts = 0;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (log[i].rfind("16 00 -> 1C0D", 0) != 0) continue;
+        ++prompts;
+        int key = stamp(log[i]), shown = -1, next = -1;
+        for (size_t j = i, n = 0; j-- > 0 && shown < 0;)
+            if (log[j].rfind("21 09 ", 0) == 0 && ++n == 3) shown = stamp(log[j]);
+        std::string call;
+        for (size_t j = i + 1; j < log.size() && next < 0; ++j)
+            if (log[j].rfind("21 ", 0) == 0 && log[j].size() > 5 && kDiskCalls.count(log[j].substr(3, 2)))
+                next = stamp(log[j]), call = log[j];
+        ASSERT_TRUE(key >= 0 && shown >= 0 && next >= 0) << "prompt " << prompts << "\n" << s.dos();
+        std::string at = "prompt " + std::to_string(prompts) + ": ENTER " + std::to_string(since(key, shown)) +
+                         " ticks after it was shown, then " + call;
+        if (c.key_delay_ms == 0) ASSERT_LT(since(key, shown), 37) << at << ": the ENTER came too late to test";
+        EXPECT_GE(since(next, shown), 37) << at;
+        // and no longer than needed
+        int due = std::max(since(key, shown), 37);
+        EXPECT_LE(since(next, shown) - due, 5) << at;
+    }
+    EXPECT_EQ(prompts, c.helper.front() == "KEYS 1C0D" ? 1u : 5u);
+}
+INSTANTIATE_TEST_SUITE_P(Runs, DiskPromptWait, ::testing::ValuesIn(kWaits),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunsInARow, TwoRunsBothComeBackIntact) {

@@ -34,6 +34,14 @@ struct Soak : Dosbox {
         mount_folder('B', "b");
         for (auto dir : {"3D", "A:\\3D", "B:\\3D"}) put(dos_program("C3.VKT"), std::string(dir) + "\\C3.VKT");
         env("HOST_SOAK", "1");
+        put(dos_program("TBHELP.EXE"), "TBHELP.EXE");
+    }
+    // The test helper under the launcher; each key read comes two seconds
+    // later by the BIOS clock, so the launcher's wait after a disk prompt
+    // (37 ticks) is already over and hundreds of prompts take no time.
+    void helper(const std::string& config) {
+        write("CFG.TXT", config + "\r\nKEYTICKS 37\r\n");
+        cmd("TBHELP CFG.TXT > NUL");
     }
     RunResult launch() {
         cmd("LAUNCH.EXE /RUN HOST.EXE > OUT.TXT");
@@ -49,6 +57,7 @@ struct Soak : Dosbox {
 TEST(Soak, TwoHundredRunsLeaveMemoryHandlesAndVectorsAsTheFirst) {
     constexpr int kRuns = 200;
     Soak s;
+    s.helper("NOLOG");
     s.env("HOST_RUNS", std::to_string(kRuns));
     s.env("HOST_MODES", "80,90:1,C0:5");
     s.env("HOST_PARAS", "5100");
@@ -98,9 +107,7 @@ TEST(Soak, TwoHundredRunsLeaveMemoryHandlesAndVectorsAsTheFirst) {
 TEST(Soak, ThirtyRunsUnderARegisterClobberingTsr) {
     constexpr int kRuns = 30;
     Soak s;
-    s.put(dos_program("TBHELP.EXE"), "TBHELP.EXE");
-    s.write("CFG.TXT", "NOLOG\r\nTARGET LAUNCH.EXE\r\nCLOBBER\r\n");
-    s.cmd("TBHELP CFG.TXT > NUL");
+    s.helper("NOLOG\r\nTARGET LAUNCH.EXE\r\nCLOBBER");
     s.env("HOST_RUNS", std::to_string(kRuns));
     s.env("HOST_MODES", "80,90:1,C0:5");
     s.env("HOST_PARAS", "5100");

@@ -15,9 +15,19 @@
 
 namespace {
 
-enum class Point { SwapOut, GuestLoad, ReadBack };
+// Where the person makes DOS fail. An emptied drive at the swap disk's
+// prompt fails the swap-out; at the program disk's, the change to the
+// guest's directory, which comes just before the guest's load (the load
+// itself never meets an emptied drive: the directory is read first); at a
+// swap disk's after the guest, the read-back. A sector of C3.VKT that
+// cannot be read fails the load itself (QEMU's floppies give no read
+// errors, only empty drives: that one is on the hard disk).
+enum class Point { SwapOut, GuestDirectory, GuestLoad, ReadBack };
 const char* point_name(Point p) {
-    return p == Point::SwapOut ? "SwapOut" : p == Point::GuestLoad ? "GuestLoad" : "ReadBack";
+    return p == Point::SwapOut          ? "SwapOut"
+           : p == Point::GuestDirectory ? "GuestDirectory"
+           : p == Point::GuestLoad      ? "GuestLoad"
+                                        : "ReadBack";
 }
 
 struct Emptied {
@@ -26,8 +36,7 @@ struct Emptied {
     bool put_back = false;
 };
 
-// The person empties the drive at the point instead of putting the disk
-// in: the drive DOS reads there, and the event that comes just before it.
+// The person empties the drive at the point instead of putting the disk in.
 struct Spoiler {
     Lane& m;
     Point point;
@@ -37,7 +46,7 @@ struct Spoiler {
     bool at(const Event& e) {
         if (m.mode == Mode::SingleDrive && e.kind == Event::DiskPrompt) {
             const bool here = (point == Point::SwapOut && e.nth == 1) ||
-                              (point == Point::GuestLoad && e.label == "CORVISTAPRG") ||
+                              (point == Point::GuestDirectory && e.label == "CORVISTAPRG") ||
                               (point == Point::ReadBack && e.nth == 4);
             if (!here) return false;
             m.prompts.push_back(e.label);
@@ -46,7 +55,8 @@ struct Spoiler {
             m.key("ret");
             return true;
         }
-        if (m.mode == Mode::TwoDrive && e.kind == Event::DiskPrompt && e.nth == 1 && point != Point::ReadBack) {
+        if (m.mode == Mode::TwoDrive && e.kind == Event::DiskPrompt && e.nth == 1 &&
+            (point == Point::SwapOut || point == Point::GuestDirectory)) {
             m.prompts.push_back(e.label);
             if (point == Point::SwapOut) empty('A', "QRLSWAP1");
             else {
@@ -86,6 +96,27 @@ struct Spoiler {
 
 // ------------------------------------------------------ critical errors
 
+// The sector of \3D's directory that holds C3.VKT's entry cannot be read:
+// DOS meets it only when the guest's load looks for the program. The
+// entry is put behind 61 others, four sectors past \3DSYS's, which the
+// swap file's name is looked up by. (A bad sector in the program itself
+// is no case for FreeDOS 2040: its EXEC starts what it read, whatever the
+// answer; seen as "Divide error" from a program started at the prompt.)
+void guest_entry_unreadable(Lane& m) {
+    const std::string guest = m.read("3D\\C3.VKT");
+    m.remove("3D\\C3.VKT");
+    for (int i = 0; i < 61; ++i) {
+        const std::string name = "FILL" + std::to_string(i) + ".TXT";
+        m.write("3D\\" + name, "");
+        m.own_3d.insert(name);
+    }
+    m.put(dos_program("C3.VKT"), "3D\\C3.VKT");
+    const auto sectors = m.sectors_on_c("3D");
+    ASSERT_GT(sectors.size(), 4u);
+    m.bad_sector_on_c(sectors[4]);
+    ASSERT_EQ(guest.size(), m.read("3D\\C3.VKT").size());
+}
+
 struct CriticalCase {
     Mode mode;
     Point point;
@@ -100,8 +131,9 @@ void PrintTo(const CriticalCase& c, std::ostream* os) { *os << case_name(c); }
 std::vector<CriticalCase> critical_cases() {
     std::vector<CriticalCase> all;
     for (Mode m : {Mode::SingleDrive, Mode::TwoDrive})
-        for (Point p : {Point::SwapOut, Point::GuestLoad, Point::ReadBack})
+        for (Point p : {Point::SwapOut, Point::GuestDirectory, Point::ReadBack})
             for (char a : {'a', 'r', 'f', 'i'}) all.push_back({m, p, a});
+    for (char a : {'a', 'r', 'f', 'i'}) all.push_back({Mode::HardDisk, Point::GuestLoad, a});
     return all;
 }
 
@@ -112,26 +144,44 @@ protected:
 
 }  // namespace
 
-// Retry with the disk put back goes on as if nothing had happened. Abort,
-// Fail and Ignore are Fail for the launcher's own calls: at the swap-out
-// the write error report, nothing freed and nothing written; at the guest's
-// load the start error report, then the read-back; at the read-back that
-// disk's prompt again. The host comes back intact every time.
+// The launcher's questions get the case's answer; Retry with the disk put
+// back goes on as if nothing had happened. Abort, Fail and Ignore are Fail for
+// the launcher's own calls: at the swap-out the write error report with
+// nothing freed and nothing written; at the guest's directory no message
+// and nothing freed (the swap files stay where they were written); at the
+// guest's load the start error report, then the read-back; at the
+// read-back that disk's prompt again. The bad sector stays bad: a second
+// question at a Retry is answered Fail. The host's own look at a drive left
+// empty (after the silent return) the person answers Retry with the disk
+// back in. The host comes back intact every time.
 TEST_P(CriticalError, HostBackAndTheDisksTheirOwn) {
     const CriticalCase& c = GetParam();
     Lane m(c.mode);
     m.guest_waits = true;
+    if (c.point == Point::GuestLoad) guest_entry_unreadable(m);
     m.launch();
     Spoiler spoil{m, c.point};
+    // The run's own critical-error handler is in the vector table from the
+    // run's start to its end: a question asked while it is there is the
+    // launcher's, one asked after it the host's own.
+    uint32_t run_handler = 0;
+    int host_questions = 0;
     const int status = m.go([&](const Event& e) {
+        if (!run_handler && (e.kind == Event::DiskPrompt || e.kind == Event::Critical)) run_handler = m.vector(0x24);
         if (spoil.at(e)) return true;
         if (e.kind == Event::Critical) {
-            m.criticals.push_back(e.label);
-            if (c.answer == 'r') {
+            const bool launchers = m.vector(0x24) == run_handler;
+            if (launchers) m.criticals.push_back(e.label);
+            else ++host_questions;
+            char answer = c.answer;
+            // the bad sector stays bad at the retry
+            if (c.point == Point::GuestLoad && m.criticals.size() > 1) answer = 'f';
+            if (!launchers) answer = 'r';
+            if (answer == 'r') {
                 spoil.put_back();
                 m.pause(m.think);
             }
-            m.key(std::string(1, c.answer));
+            m.key(std::string(1, answer));
             return true;
         }
         // a person who sees the report puts the disk back before ENTER
@@ -141,22 +191,30 @@ TEST_P(CriticalError, HostBackAndTheDisksTheirOwn) {
     });
     EXPECT_EQ(status, 1) << "QEXIT: the batch file ran to its end";
     ASSERT_FALSE(m.criticals.empty()) << joined(m.events());
-    for (auto& l : m.criticals)
-        EXPECT_NE(l.find(std::string("drive ") + spoil.out.drive), std::string::npos) << l;
+    const char drive = c.point == Point::GuestLoad ? 'C' : spoil.out.drive;
+    EXPECT_NE(m.criticals[0].find(std::string("drive ") + drive + ":"), std::string::npos) << m.criticals[0];
+    if (c.point == Point::GuestLoad && c.answer == 'r')
+        EXPECT_GE(m.criticals.size(), 2u) << "the sector is bad again at the retry";
+    // the host's own look at the drive left empty after a silent return
+    if (c.point != Point::GuestDirectory || c.answer == 'r') EXPECT_EQ(host_questions, 0);
 
-    const bool retry = c.answer == 'r';
+    const bool goes_on = c.answer == 'r' && c.point != Point::GuestLoad;
     std::vector<std::string> prompts = complete_prompts(c.mode), reports;
     bool guest = true;
-    if (!retry && c.point == Point::SwapOut) {
+    if (!goes_on && c.point == Point::SwapOut) {
         prompts = {"QRLSWAP1"};
         reports = {"Error writing SWAP file!"};
         guest = false;
     }
-    if (!retry && c.point == Point::GuestLoad) {
+    if (!goes_on && c.point == Point::GuestDirectory) {
+        prompts.resize(c.mode == Mode::SingleDrive ? 3 : 1);
+        guest = false;
+    }
+    if (!goes_on && c.point == Point::GuestLoad) {
         reports = {"Error running Corvista!"};
         guest = false;
     }
-    if (!retry && c.point == Point::ReadBack) {
+    if (!goes_on && c.point == Point::ReadBack) {
         auto at = std::find(prompts.begin() + 1, prompts.end(), "QRLSWAP1");
         prompts.insert(at, "QRLSWAP1");
     }
@@ -165,7 +223,7 @@ TEST_P(CriticalError, HostBackAndTheDisksTheirOwn) {
     m.expect_host_intact();
     if (guest) m.expect_guest_ran();
     else m.expect_no_guest();
-    if (!retry && c.point == Point::SwapOut) {
+    if (!goes_on && c.point == Point::SwapOut) {
         m.expect_disk("QRLSWAP1", {});
         m.expect_disk("CORVISTAPRG", {{"3D/", -1}, {"3D/C3.VKT", -1}});
         if (c.mode == Mode::SingleDrive) m.expect_disk("QRLSWAP2", {});
@@ -204,8 +262,8 @@ const BreakCase kBreaks[] = {
     {"TwoDriveWriteErrorReport", Mode::TwoDrive, BreakAt::WriteReport},
     // the disk left out: the wind-up meets the empty drive once more
     {"TwoDriveWriteErrorReportDriveEmpty", Mode::TwoDrive, BreakAt::WriteReportDriveEmpty},
-    {"SingleDriveStartErrorReport", Mode::SingleDrive, BreakAt::StartReport},
-    {"TwoDriveStartErrorReport", Mode::TwoDrive, BreakAt::StartReport},
+    // the guest's load meets a bad sector of C:
+    {"HardDiskStartErrorReport", Mode::HardDisk, BreakAt::StartReport},
     // right after ENTER, while the launcher writes or reads the swap disk
     {"SingleDriveSwapOutBreakOn", Mode::SingleDrive, BreakAt::AfterEnter, 1, true},
     {"SingleDriveSecondDiskBreakOn", Mode::SingleDrive, BreakAt::AfterEnter, 2, true},
@@ -233,10 +291,13 @@ TEST_P(BreakKey, TheRunGoesOnAndTheHostComesBack) {
     Lane m(c.mode);
     m.guest_waits = true;
     if (c.break_on) m.config("BREAK=ON");
+    // a swap-out long enough to be in when the Break comes
+    if (c.at == BreakAt::AfterEnter && c.mode == Mode::TwoDrive) m.env("HOST_PARAS", "5100");
     m.launch();
     const bool reports = c.at == BreakAt::WriteReport || c.at == BreakAt::WriteReportDriveEmpty ||
                          c.at == BreakAt::StartReport;
-    Spoiler spoil{m, c.at == BreakAt::StartReport ? Point::GuestLoad : Point::SwapOut};
+    Spoiler spoil{m, Point::SwapOut};
+    if (c.at == BreakAt::StartReport) guest_entry_unreadable(m);
     int breaks = 0;
     const int status = m.go([&](const Event& e) {
         if (reports && spoil.at(e)) return true;
@@ -270,8 +331,8 @@ TEST_P(BreakKey, TheRunGoesOnAndTheHostComesBack) {
             m.prompts.push_back(e.label);
             m.insert(e.label);
             m.pause(m.think);
-            m.key("ret");
-            m.pause(0.1);
+            // the Break follows ENTER by 10 ms, well inside the swap
+            m.key("ret", 10);
             m.key("ctrl-pause");
             ++breaks;
             return true;
@@ -286,6 +347,11 @@ TEST_P(BreakKey, TheRunGoesOnAndTheHostComesBack) {
     });
     EXPECT_EQ(status, 1) << "QEXIT: the batch file ran to its end";
     EXPECT_EQ(breaks, 1) << joined(m.events());
+    // DOS took the Break in one of the launcher's calls and showed it (on
+    // the hard disk the standby screen clears it at once; a Break left
+    // pending would show at the batch file's PAUSE, with the shell's
+    // question)
+    if (c.at != BreakAt::Guest && c.mode != Mode::HardDisk) EXPECT_TRUE(m.seen_text("^C")) << joined(m.seen());
     m.expect_host_intact();
     m.expect_nothing_resident();
     if (reports) {

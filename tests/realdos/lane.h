@@ -63,6 +63,7 @@ struct Lane : RealDos {
     std::vector<std::string> criticals;       // the error lines of DOS's questions
     Screen at_end;                            // the screen when the batch pauses after the run
     bool guest_waits = false;                 // GUEST_DO=KEY: the guest waits for a key
+    std::set<std::string> own_3d = {"3DSYS/", "C3.VKT"};  // HardDisk: C:\3D before the run
 
     // Sets up C: and the disks for the mode; two drives hold the program
     // disk in B: (TwoDrive) or a disk of the person's own (OTHER).
@@ -222,7 +223,7 @@ struct Lane : RealDos {
     void expect_disks_own(long bytes, bool guest_ran) const {
         const long first = mode == Mode::SingleDrive ? std::min(bytes, 327680L) : bytes;
         if (mode == Mode::HardDisk) {
-            std::set<std::string> want = {"3DSYS/", "C3.VKT"};
+            std::set<std::string> want = own_3d;
             if (guest_ran)
                 for (auto& f : guest_files()) want.insert(f);
             EXPECT_EQ(files_on_c("3D"), want) << "the swap file is deleted, the guest's files made";

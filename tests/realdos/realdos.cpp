@@ -291,6 +291,10 @@ void RealDos::make_dir(const std::string& dos_dir) {
     }
 }
 
+void RealDos::remove(const std::string& dos_path) {
+    if (!run_ok("mdel -i " + c_spec() + " " + sq(mtools_path(dos_path)))) ADD_FAILURE() << "mdel C:" << dos_path;
+}
+
 std::string RealDos::read(const std::string& dos_path) const { return file_of(hd_, dos_path, hd_offset_); }
 
 bool RealDos::exists(const std::string& dos_path) const {
@@ -321,6 +325,27 @@ int RealDos::rc(const std::string& dos_file) const {
             return std::stoi(t.substr(3));
     }
     return -1;
+}
+
+std::vector<long> RealDos::sectors_on_c(const std::string& dos_path) const {
+    std::vector<long> out;
+    unsigned char bpb[64] = {};
+    std::ifstream in(hd_, std::ios::binary);
+    in.seekg(hd_offset_);
+    in.read((char*)bpb, sizeof bpb);
+    auto word = [&](int at) { return (long)(bpb[at] | bpb[at + 1] << 8); };
+    const long per_cluster = bpb[13], reserved = word(14), fats = bpb[16], root = word(17), per_fat = word(22);
+    if (word(11) != 512 || !per_cluster) return out;
+    const long data = hd_offset_ / 512 + reserved + fats * per_fat + root * 32 / 512;
+    // "::/3D/C3.VKT <39> <45-48>"
+    const std::string chain = capture("mshowfat -i " + c_spec() + " " + sq(mtools_path(dos_path)));
+    static const std::regex kRun("<([0-9]+)(-([0-9]+))?>");
+    for (auto it = std::sregex_iterator(chain.begin(), chain.end(), kRun); it != std::sregex_iterator(); ++it) {
+        long from = std::stol((*it)[1]), to = (*it)[3].matched ? std::stol((*it)[3]) : from;
+        for (long c = from; c <= to; ++c)
+            for (long k = 0; k < per_cluster; ++k) out.push_back(data + (c - 2) * per_cluster + k);
+    }
+    return out;
 }
 
 fs::path RealDos::disk(const std::string& name) {
@@ -414,8 +439,16 @@ bool RealDos::boot() {
     // the controller's status and, with many QEMUs at once, sometimes waits
     // out its 32-second timeout for a read long done (measured: 3 boots in
     // 16). Its virtio disk is polled in memory and never stalled.
+    std::string hd = hd_.string();
+    if (!bad_sectors_.empty()) {
+        const fs::path rules = dir_ / "bad-sectors.cfg";
+        std::ofstream out(rules);
+        for (long sector : bad_sectors_)
+            out << "[inject-error]\nevent = \"read_aio\"\nerrno = \"5\"\nsector = \"" << sector << "\"\n";
+        hd = "blkdebug:" + rules.string() + ":" + hd;
+    }
     args.push_back("-drive");
-    args.push_back("file=" + hd_.string() + ",format=raw,if=virtio");
+    args.push_back("file=" + hd + ",format=raw,if=virtio");
     for (const char* a : {"-device", "isa-debug-exit,iobase=0xf4,iosize=0x04", "-qmp", "stdio"}) args.push_back(a);
 
     int in[2], out[2];
@@ -592,8 +625,8 @@ bool RealDos::wait_for(const std::string& text, double secs) {
     return false;
 }
 
-void RealDos::key(const std::string& qcode) {
-    const std::string r = hmp("sendkey " + qcode);
+void RealDos::key(const std::string& qcode, int hold_ms) {
+    const std::string r = hmp("sendkey " + qcode + (hold_ms ? " " + std::to_string(hold_ms) : ""));
     if (!r.empty()) ADD_FAILURE() << "sendkey " << qcode << ": " << r;
 }
 
@@ -620,6 +653,14 @@ void RealDos::type(const std::string& text) {
         // the BIOS keeps 15 keys; a person types slower than DOS reads
         pause(0.03);
     }
+}
+
+uint32_t RealDos::vector(int n) {
+    std::istringstream in(hmp("xp /2hx " + std::to_string(n * 4)));
+    std::string addr, off, seg;
+    in >> addr >> off >> seg;
+    if (seg.rfind("0x", 0) != 0 || off.rfind("0x", 0) != 0) return 0;
+    return (uint32_t)std::stoul(seg, nullptr, 16) << 16 | (uint32_t)std::stoul(off, nullptr, 16);
 }
 
 void RealDos::change(char drive, const path& image) {

@@ -94,10 +94,17 @@ public:
     void put(const path& host_file, const std::string& dos_path);
     void write(const std::string& dos_path, const std::string& bytes);
     void make_dir(const std::string& dos_dir);
+    void remove(const std::string& dos_path);
     std::string read(const std::string& dos_path) const;  // "" if missing
     bool exists(const std::string& dos_path) const;
     std::set<std::string> files_on_c(const std::string& dos_dir = "") const;
     int rc(const std::string& dos_file) const;  // -1 if absent
+    // The image's sectors (512 bytes, from the start of the image) that
+    // hold a file of C:, in the file's order.
+    std::vector<long> sectors_on_c(const std::string& dos_path) const;
+    // A sector of C: that cannot be read, a disk error DOS meets (through
+    // QEMU's blkdebug): before boot().
+    void bad_sector_on_c(long sector) { bad_sectors_.push_back(sector); }
     path hard_disk() const { return hd_; }
     long hard_disk_offset() const { return hd_offset_; }
 
@@ -113,8 +120,12 @@ public:
     Screen screen();  // also kept for screens.txt; empty rows when QEMU is gone
     // Waits until the screen shows text; false at the timeout.
     bool wait_for(const std::string& text, double seconds);
-    void key(const std::string& qcode);  // sendkey: "ret", "ctrl-pause", "a" ...
+    // sendkey: "ret", "ctrl-pause", "a" ...; the next key comes after the
+    // hold time (QEMU's default is 100 ms)
+    void key(const std::string& qcode, int hold_ms = 0);
     void type(const std::string& text);  // printable ASCII, one key each
+    // Interrupt vector n from the vector table, segment:offset.
+    uint32_t vector(int n);
     void change(char drive, const path& image);
     void eject(char drive);
     void pause(double seconds);
@@ -147,6 +158,7 @@ private:
     int drives_ = 2;
     path boot_b_;
     std::vector<std::string> config_, lines_;
+    std::vector<long> bad_sectors_;
     int pid_ = -1, to_qemu_ = -1, from_qemu_ = -1;
     int status_ = -2;
     std::string pending_;

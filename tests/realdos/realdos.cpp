@@ -169,10 +169,17 @@ bool classify(const Screen& s, Event& e) {
     if (l.empty()) return false;
     const std::string& last = l.back();
     const std::string prev = l.size() >= 2 ? l[l.size() - 2] : "";
-    std::smatch m;
-    if (last == "Press [ENTER] when disk is inserted" && std::regex_search(prev, m, kPromptLine)) {
-        e = {Event::DiskPrompt, m[1]};
-        return true;
+    // A Break in the prompt's display shows "^C" and DOS displays the
+    // rest again: the label may stand a line or two higher.
+    if (last == "Press [ENTER] when disk is inserted") {
+        auto up = s.last(5);
+        for (size_t i = up.size() - 1; i-- > 0;) {
+            std::smatch m;
+            if (std::regex_search(up[i], m, kPromptLine)) {
+                e = {Event::DiskPrompt, m[1]};
+                return true;
+            }
+        }
     }
     if (last == "Press [ENTER] to return to Quorel") {
         std::string label;
@@ -209,6 +216,16 @@ bool classify(const Screen& s, Event& e) {
         return true;
     }
     return false;
+}
+
+// The screen down to its last "Please insert disk labeled" row.
+std::string prompt_rows(const Screen& s) {
+    size_t end = 0;
+    for (size_t i = 0; i < s.rows.size(); ++i)
+        if (std::regex_search(s.rows[i], kPromptLine)) end = i + 1;
+    std::string out;
+    for (size_t i = 0; i < end; ++i) out += s.rows[i] + "\n";
+    return out;
 }
 
 }  // namespace
@@ -430,6 +447,8 @@ bool RealDos::boot() {
                                      "-global", "isa-fdc.fdtypeA=144", "-global",
                                      drives_ == 2 ? "isa-fdc.fdtypeB=144" : "isa-fdc.fdtypeB=none",
                                      "-drive", "file=" + boot_.string() + ",format=raw,if=floppy,index=0"};
+    in_drive_[0] = boot_;
+    in_drive_[1] = boot_b_;
     if (drives_ == 2) {
         args.push_back("-drive");
         args.push_back(boot_b_.empty() ? "if=floppy,index=1"
@@ -664,11 +683,15 @@ uint32_t RealDos::vector(int n) {
 }
 
 void RealDos::change(char drive, const path& image) {
+    // a disk already in its drive stays there
+    if (in_drive_[drive - 'A'] == image) return;
+    in_drive_[drive - 'A'] = image;
     const std::string r = hmp("change floppy" + std::to_string(drive - 'A') + " " + image.string() + " raw");
     if (!r.empty()) ADD_FAILURE() << "change " << drive << ": to " << image << ": " << r;
 }
 
 void RealDos::eject(char drive) {
+    in_drive_[drive - 'A'].clear();
     const std::string r = hmp("eject -f floppy" + std::to_string(drive - 'A'));
     if (!r.empty()) ADD_FAILURE() << "eject " << drive << ": " << r;
 }
@@ -678,6 +701,7 @@ void RealDos::pause(double secs) { std::this_thread::sleep_for(std::chrono::dura
 int RealDos::run(const std::function<void(const Event&)>& on, double secs) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(secs);
     Screen answered;
+    std::string last_prompt;
     int counts[8] = {};
     while (running()) {
         if (std::chrono::steady_clock::now() >= until) {
@@ -690,6 +714,12 @@ int RealDos::run(const std::function<void(const Event&)>& on, double secs) {
         Event e;
         if (s != answered && classify(s, e)) {
             answered = s;
+            // the same prompt displayed again in part after a ^C is no new one
+            if (e.kind == Event::DiskPrompt) {
+                const std::string asked = prompt_rows(s);
+                if (asked == last_prompt) continue;
+                last_prompt = asked;
+            }
             e.nth = ++counts[e.kind];
             events_.push_back(std::string(kind_name(e.kind)) + (e.label.empty() ? "" : " " + e.label));
             if (transcript_) std::fprintf(transcript_, "=== %.2f s event %s\n", seconds(), events_.back().c_str());

@@ -159,6 +159,7 @@ private:
     path boot_b_;
     std::vector<std::string> config_, lines_;
     std::vector<long> bad_sectors_;
+    path in_drive_[2];  // the image in A: and B:, empty when none
     int pid_ = -1, to_qemu_ = -1, from_qemu_ = -1;
     int status_ = -2;
     std::string pending_;

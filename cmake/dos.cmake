@@ -8,6 +8,30 @@ set(DOS_CXX_FLAGS
   -mregparm=3 -mpreferred-stack-boundary=2 -ffunction-sections -fdata-sections
   -flto -malign-data=abi
   -fno-builtin -Wall -Wextra -Wno-missing-field-initializers -Wno-array-bounds -Werror=return-type)
+# The launcher's sizes (README, tools/figures.sh) and the code its asm
+# steers were measured with this compiler; another one may lay out the code
+# otherwise, larger or smaller.
+set(DOS_MEASURED_COMPILER "Debian 12's g++ 12.2.0")
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} --version OUTPUT_VARIABLE DOS_COMPILER_VERSION ERROR_QUIET)
+string(REGEX REPLACE "\n.*" "" DOS_COMPILER_VERSION "${DOS_COMPILER_VERSION}")
+# tools/figures.sh repeats the note.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_EQUAL 12.2.0
+   AND DOS_COMPILER_VERSION MATCHES "Debian 12\\.2\\.0")
+  set(DOS_COMPILER_NOTE "" CACHE INTERNAL "")
+  message(STATUS "DOS programs: ${DOS_COMPILER_VERSION}, the compiler the sizes were measured with")
+else()
+  set(DOS_COMPILER_NOTE "note: the launcher's sizes were measured with ${DOS_MEASURED_COMPILER}; this build uses\
+ ${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION} (${DOS_COMPILER_VERSION}), whose sizes may differ" CACHE INTERNAL "")
+  message(NOTICE "${DOS_COMPILER_NOTE}")
+endif()
+
+# What the launcher's resize keeps behind its last resident byte: it keeps
+# (L + DOS_SLACK) / 16 + 1 paragraphs, L that byte's offset from 0400h. The
+# resize (launcher/main.cpp), the linker script's check of what must lie
+# below the block (cmake/dos.ld), the MZ writer's report and tools/figures.sh
+# all take it from here.
+set(DOS_SLACK 1500)
+list(APPEND DOS_CXX_FLAGS -DDOS_SLACK=${DOS_SLACK})
 set(DOS_ASM_FLAGS -m16 -Wa,--noexecstack)
 set(DOS_LDSCRIPT ${CMAKE_SOURCE_DIR}/cmake/dos.ld)
 set(DOS_OUT ${CMAKE_BINARY_DIR}/dos)
@@ -48,19 +72,25 @@ function(dos_objects NAME)
   set_target_properties(${NAME} PROPERTIES DOS_CALLS ${calls})
 endfunction()
 
-# dos_program(NAME FILE OBJECTS objlib... [SLACK n] [SP hex] [NEAR] [FIT])
+# dos_program(NAME FILE OBJECTS objlib... [SP hex] [NEAR [STACKS budget...]]
+#             [FIT] [EXCLUDE_FROM_ALL])
 # Links the object libraries into build/dos/FILE; NEAR: with near calls;
 # FIT: the header asks DOS for just the block the program keeps.
+# The link of a NEAR program fails when tools/linkcheck finds a 32-bit call
+# or return, a function that reads an argument from the stack, or a stack
+# of STACKS (ENTRY:FLOOR:RESERVE) deeper than its budget.
 function(dos_program NAME)
-  cmake_parse_arguments(P "NEAR;FIT" "FILE;SLACK;SP" "OBJECTS" ${ARGN})
+  cmake_parse_arguments(P "NEAR;FIT;EXCLUDE_FROM_ALL" "FILE;SP" "OBJECTS;STACKS" ${ARGN})
   set(want FAR)
   set(link "")
+  set(check "")
   if(P_NEAR)
     set(want NEAR)
     set(link ${DOS_NEAR_FLAGS})
-  endif()
-  if(NOT P_SLACK)
-    set(P_SLACK 1500)
+    set(check COMMAND linkcheck ${DOS_OUT}/${NAME}.elf ${DOS_OUT}/${NAME}.map)
+    foreach(s ${P_STACKS})
+      list(APPEND check --stack ${s})
+    endforeach()
   endif()
   if(NOT P_SP)
     set(P_SP 3F2)
@@ -81,17 +111,23 @@ function(dos_program NAME)
   set(bin ${DOS_OUT}/${NAME}.bin)
   add_custom_command(
     OUTPUT ${DOS_OUT}/${P_FILE}
+    # nothing of an earlier link stays when this one fails
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${DOS_OUT}/${P_FILE}
     # Linked through the driver so that -flto optimises the whole program.
     COMMAND ${CMAKE_CXX_COMPILER} ${DOS_CXX_FLAGS} ${link} -nostdlib -static -no-pie
             -Wl,--gc-sections,--no-warn-rwx-segments,--build-id=none,-T,${DOS_LDSCRIPT},-Map,${DOS_OUT}/${NAME}.map
+            -Wl,--defsym,resident_slack=${DOS_SLACK}
             -o ${elf} ${objs}
+    ${check}
     COMMAND objcopy -O binary ${elf} ${bin}
-    COMMAND mzwrite ${bin} ${DOS_OUT}/${P_FILE} --sp ${P_SP} --slack ${P_SLACK} --symbols ${elf} ${fit}
-    DEPENDS ${objs} ${P_OBJECTS} mzwrite ${DOS_LDSCRIPT} ${CMAKE_SOURCE_DIR}/cmake/near/as
+    COMMAND mzwrite ${bin} ${DOS_OUT}/${P_FILE} --sp ${P_SP} --slack ${DOS_SLACK} --symbols ${elf} ${fit}
+    DEPENDS ${objs} ${P_OBJECTS} mzwrite linkcheck ${DOS_LDSCRIPT} ${CMAKE_SOURCE_DIR}/cmake/near/as
     COMMAND_EXPAND_LISTS
     VERBATIM)
-  add_custom_target(${NAME} ALL DEPENDS ${DOS_OUT}/${P_FILE})
-  # what mzwrite was given, for tests that ask it again
-  set_target_properties(${NAME} PROPERTIES DOS_SLACK ${P_SLACK})
-  add_dependencies(dos_programs ${NAME})
+  if(P_EXCLUDE_FROM_ALL)
+    add_custom_target(${NAME} DEPENDS ${DOS_OUT}/${P_FILE})
+  else()
+    add_custom_target(${NAME} ALL DEPENDS ${DOS_OUT}/${P_FILE})
+    add_dependencies(dos_programs ${NAME})
+  endif()
 endfunction()

@@ -101,9 +101,10 @@ inline bool dos_close(uint16_t handle) {
 // 21h/3Fh and 40h with the buffer at seg:off; DS is the buffer's segment for
 // the call only. AX comes whole (3F00h, 4000h): one 16-bit load where the
 // function is kept in memory. ECX is kept, so that the caller can compare
-// the count with what moved without keeping it elsewhere.
-inline bool dos_transfer(uint16_t fn_ax, uint16_t handle, uint16_t count, uint16_t seg, uint16_t off,
-                         uint16_t* moved) {
+// the count with what moved without keeping it elsewhere. These three take
+// more arguments than registers carry them in: always inline.
+[[gnu::always_inline]] inline bool dos_transfer(uint16_t fn_ax, uint16_t handle, uint16_t count, uint16_t seg,
+                                                 uint16_t off, uint16_t* moved) {
     bool cf;
     uint16_t ax = fn_ax;
     asm volatile("pushl %%ecx\n\tpushw %%ds\n\tmovw %w[s], %%ds\n\t" INT21 "\n\tpopw %%ds\n\tpopl %%ecx"
@@ -113,10 +114,10 @@ inline bool dos_transfer(uint16_t fn_ax, uint16_t handle, uint16_t count, uint16
     *moved = ax;
     return !cf;
 }
-inline bool dos_read(uint16_t h, uint16_t n, uint16_t seg, uint16_t off, uint16_t* moved) {
+[[gnu::always_inline]] inline bool dos_read(uint16_t h, uint16_t n, uint16_t seg, uint16_t off, uint16_t* moved) {
     return dos_transfer(0x3F00, h, n, seg, off, moved);
 }
-inline bool dos_write(uint16_t h, uint16_t n, uint16_t seg, uint16_t off, uint16_t* moved) {
+[[gnu::always_inline]] inline bool dos_write(uint16_t h, uint16_t n, uint16_t seg, uint16_t off, uint16_t* moved) {
     return dos_transfer(0x4000, h, n, seg, off, moved);
 }
 inline void dos_delete(const char* name) {

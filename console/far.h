@@ -112,14 +112,15 @@ FAR_INLINE uint32_t far_exchange32(uint16_t seg, uint16_t off, uint32_t v) {
 // back at once: C++ never runs with either changed.
 // The counts and offsets are loaded inside the asm with 16-bit moves: g++
 // would load constants with 32-bit ones, twice the bytes.
+// Four arguments: an outlined copy would read one from the stack.
 #define FAR_COPY_ARGS "movw %w[d], %%di\n\tmovw %w[s], %%si\n\tmovw %w[c], %%cx\n\t"
-inline void far_copy_in(void* dst, uint16_t seg, uint16_t off, uint16_t n) {
+FAR_INLINE void far_copy_in(void* dst, uint16_t seg, uint16_t off, uint16_t n) {
     asm volatile(FAR_COPY_ARGS "pushw %%ds\n\tmovw %w[g], %%ds\n\trep movsb (%%si), %%es:(%%di)\n\tpopw %%ds"
                  :
                  : [d] "g"(dst), [s] "g"(off), [c] "g"(n), [g] "r"(seg)
                  : "memory", "ecx", "esi", "edi");
 }
-inline void far_copy_out(uint16_t seg, uint16_t off, const void* src, uint16_t n) {
+FAR_INLINE void far_copy_out(uint16_t seg, uint16_t off, const void* src, uint16_t n) {
     asm volatile(FAR_COPY_ARGS "pushw %%es\n\tmovw %w[g], %%es\n\trep movsb (%%si), %%es:(%%di)\n\tpopw %%es"
                  :
                  : [d] "g"(off), [s] "g"(src), [c] "g"(n), [g] "r"(seg)

@@ -11,9 +11,10 @@
 // cmake/dos.ld: the end of what stays resident, the run state's end.
 extern "C" char resident_end[];
 
+// DOS_SLACK: cmake/dos.cmake, which gives the linker script the same.
 BOOT_LATE uint16_t resident_paragraphs() {
     uint16_t last = (uint16_t)((uintptr_t)resident_end - 1 - 0x400);
-    return (uint16_t)((last + 1500u) / 16 + 1);
+    return (uint16_t)((last + (unsigned)DOS_SLACK) / 16 + 1);
 }
 
 BOOT_LATE static void prepare_utility_start() {

@@ -7,9 +7,9 @@
     .text
     .globl service_entry
 service_entry:
-    cmpw $0x3353, %ax
+    cmpw $SV_SERVICE_CHECK, %ax
     je 1f
-    cmpw $0x3344, %ax
+    cmpw $SV_RUN_REQUEST, %ax
     je 1f
 .Lpass:
     ljmp *R(SV_PREV_INT16)
@@ -18,6 +18,9 @@ service_entry:
        requests past the busy test. */
 1:  cli
     /* AH is 33h for both: its bit 0 tests the flag (0 or 1) */
+#if (SV_SERVICE_CHECK >> 8) != (SV_RUN_REQUEST >> 8) || !((SV_SERVICE_CHECK >> 8) & 1)
+#error the busy test needs one AH for both requests, with bit 0 set
+#endif
     testb %ah, R(SV_BUSY)
     jnz .Lpass
     /* The caller's stack kept, its registers onto the private stack. */

@@ -13,6 +13,10 @@
 #define SV_REDRAW         17  /* byte */
 #define SV_BUSY           18  /* byte */
 
+/* The two private functions, AX of the INT 16h call. */
+#define SV_SERVICE_CHECK  0x3353
+#define SV_RUN_REQUEST    0x3344
+
 /* Below the launcher's return and the pending EXEC frame of the utility. */
 #define PRIVATE_STACK_TOP 0x3E8
 

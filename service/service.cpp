@@ -5,7 +5,7 @@
 #include "swaprun/run.h"
 
 // service/entry.S passes only these two.
-constexpr uint16_t kServiceCheck = 0x3353, kRunRequest = 0x3344;
+constexpr uint16_t kServiceCheck = SV_SERVICE_CHECK, kRunRequest = SV_RUN_REQUEST;
 
 extern "C" uint16_t service_call(uint16_t function) {
     service_state.redraw = 0;
@@ -18,9 +18,9 @@ extern "C" uint16_t service_call(uint16_t function) {
     // One fetch for both: g++ would copy it into each branch.
     asm("" : "+r"(check));
     if (check) return service_check_reply(service_state.host_flags);
-    service_state.busy = 1;
+    service_state.busy = true;
     run_swapped();
-    service_state.busy = 0;
+    service_state.busy = false;
     // Read again: the host's data was out of memory during the run.
     service_state.screen_service = host::screen_service(service_state.caller_stack.seg);
     service_state.redraw = 1;

@@ -12,7 +12,10 @@ AT(query_reply, SV_QUERY_REPLY);
 AT(redraw, SV_REDRAW);
 AT(busy, SV_BUSY);
 #undef AT
+// service/entry.S tests the flag with AH's bit 0, launcher/entry.S clears it
+// with a byte store.
+static_assert(sizeof(ServiceState::busy) == 1 && __is_same(decltype(ServiceState::busy), bool));
 
 // Busy from the start until the utility's EXEC (launcher/entry.S): a run
 // request before it would write the host snapshot over start-up code.
-constinit ServiceState service_state = {.busy = 1};
+constinit ServiceState service_state = {.busy = true};

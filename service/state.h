@@ -16,7 +16,7 @@ struct ServiceState {
     uint32_t thunk_esp;
     uint8_t query_reply;  // the run's screen query, which picks the redraw
     uint8_t redraw;       // 1 once a run has come back: the redraw call is due
-    uint8_t busy;
+    bool busy;  // 0 or 1: service/entry.S tests bit 0
     // HostFlags, fetched at each service check and run request.
     uint8_t host_flags;
 };

@@ -101,13 +101,16 @@ static void restore_memory_mode() {
 // First fit may offer a free block below the host's, such as its freed
 // environment: each one offered is held, cut to end just below the host's
 // memory control block, until the host's own segment comes; then they are
-// freed again. The held blocks are chained through their first word.
+// freed again. One offered above is held whole: a DOS that refused the
+// first-fit mode may still search upper memory first. Only when DOS has
+// nothing more to offer is the segment taken. The held blocks are chained
+// through their first word.
 static void allocate_block() {
     uint16_t held = 0, seg;
     for (;;) {
         if (!dos_allocate(swaprun_state.block_mcb.size, &seg)) fatal_stop();
-        if (seg >= swaprun_state.block_seg) break;
-        dos_resize(seg, (uint16_t)(mcb_of(swaprun_state.block_seg) - seg));
+        if (seg == swaprun_state.block_seg) break;
+        if (seg < swaprun_state.block_seg) dos_resize(seg, (uint16_t)(mcb_of(swaprun_state.block_seg) - seg));
         far_write16(seg, 0, held);
         held = seg;
     }
@@ -116,7 +119,6 @@ static void allocate_block() {
         dos_free(held);
         held = next;
     }
-    if (seg != swaprun_state.block_seg) fatal_stop();
 }
 
 // From the swap-out to the read-back. An early failure leaves the host's

@@ -30,7 +30,9 @@ static SwapCheck* const read_check = &pass.check;
 #pragma GCC diagnostic pop
 constexpr uint8_t kRead = 0x3F, kWrite = 0x40;
 // AH alone is stored and compared, a byte shorter each time: AL stays 0
-// from the start.
+// from the start, as pass starts as zeros in the image, not in the run
+// state, which starts as whatever the start-up code left there
+// (tests/binary/layout_test.cpp checks where it lies).
 static void set_function(uint8_t ah) { ((uint8_t*)&pass.fn)[1] = ah; }
 static bool writing() { return ((const uint8_t*)&pass.fn)[1] == kWrite; }
 
@@ -109,7 +111,9 @@ static bool swap() {
     if (!move_part(0)) return false;
     if (!rest) return true;
     // Only a SingleDrive split leaves a rest, which starts where the first
-    // part's pieces ended.
+    // part's pieces ended: each moves pass.position by a whole piece, and
+    // the first part's last one is whole too.
+    static_assert(kFirstDiskParas % kPieceParas == 0, "the first floppy's part must end with a whole piece");
     pass.left = rest;
     return move_part(1);
 }

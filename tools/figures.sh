@@ -40,6 +40,10 @@ if [ $build_first = 1 ]; then
     fi
 fi
 dos=$build/dos
+# The build's note when its compiler is not the one the README's sizes were
+# measured with (cmake/dos.cmake).
+note=$(sed -n 's/^DOS_COMPILER_NOTE:INTERNAL=//p' "$build/CMakeCache.txt" 2>/dev/null)
+[ -z "$note" ] || echo "figures: $note" >&2
 for f in LAUNCH.EXE QRLUTL.EXE SWAPDRV.EXE SWAPNC.EXE PLAINIO.EXE launch.bin; do
     [ -f "$dos/$f" ] || { echo "missing $dos/$f: build first" >&2; exit 1; }
 done
@@ -80,9 +84,12 @@ per_round() {
 # Code and data, and the resize the launcher makes from it.
 # The resident part ends at the run state's end; start-up code lies over it
 # and the host snapshot (cmake/dos.ld).
+# The slack is the link's (cmake/dos.cmake's DOS_SLACK).
 end=$(nm "$dos/launch.elf" | sed -n 's/^\([0-9a-f]*\) . resident_end$/\1/p')
+slack=$(nm "$dos/launch.elf" | sed -n 's/^\([0-9a-f]*\) . resident_slack$/\1/p')
+[ -n "$end" ] && [ -n "$slack" ] || { echo "figures: no resident_end or resident_slack in launch.elf" >&2; exit 1; }
 bytes=$((0x$end - 0x400))
-formula=$(((bytes - 1 + 1500) / 16 + 1))
+formula=$(((bytes - 1 + 0x$slack) / 16 + 1))
 
 # Instructions on the pass-through paths, by the binary tests' counter.
 pass=$("$build/tests/binary/binary_tests" --gtest_filter='PassThrough.*' 2>&1 || true)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# tools/make-disks.sh [DIR]
+# tools/make-disks.sh [--dosbox] [DIR]
 # Writes 1.44 MB FAT floppy images into DIR (default build/disks/),
-# replacing old ones:
+# replacing old ones, each laid out as DOS's FORMAT lays out that disk and
+# with a volume serial number of its own:
 #   LAUNCH.IMG    label QRLLAUNCH: LAUNCH.EXE and README.TXT (DOS line ends)
 #   QRLSWAP1.IMG  label QRLSWAP1: first swap disk, empty
 #   QRLSWAP2.IMG  label QRLSWAP2: second swap disk, empty
@@ -10,9 +11,13 @@
 #                 LTEST.BAT, LTCHECK.EXE, LAUNCH.EXE, QRLUTL.EXE, HOST.EXE,
 #                 \3D\C3.VKT and README.TXT
 # The three labelled disks are what a SingleDrive or TwoDrive run asks for.
+# --dosbox is for the tests, which mount several images at once in DOSBox
+# (below); DOS 4 misreads disks written from such images.
 # Builds the DOS programs first when they are missing. BUILD_DIR names
 # another build tree (default: build).
 set -euo pipefail
+apart=0
+if [ "${1:-}" = --dosbox ]; then apart=1; shift; fi
 out=${1:+$(realpath -m "$1")}
 build=${BUILD_DIR:+$(realpath -m "$BUILD_DIR")}
 cd "$(dirname "$0")/.."
@@ -44,14 +49,29 @@ if [ $built = 0 ]; then
 fi
 
 mkdir -p "$out"
-# A fresh file each time, so nothing of an old image survives, whatever its size.
-blank() { rm -f "$1"; mformat -C -f 1440 -v "$2" -i "$1" "${@:3}" ::; }
-
 # DOSBox keeps the FAT sector it read last in one buffer for all its FAT
 # drives, told apart by the sector's number alone: of two images mounted at
-# once, one would read and write the other's FAT. Reserved sectors put the
-# FAT of each image that is mounted beside others at sectors of its own.
-blank "$out/LAUNCH.IMG" QRLLAUNCH -R 10
+# once, one would read and write the other's FAT. With --dosbox, reserved
+# sectors put the FAT of each image that is mounted beside others at sectors
+# of its own. DOS 4 takes a standard 1.44 MB disk for one with a single
+# reserved sector whatever its boot sector says, so real disks keep one.
+reserved() { [ $apart = 1 ] && echo "-R $1" || echo "-R 1"; }
+# Serial numbers from the random source, none twice in a run: DOS 4 and
+# later tell floppies apart by them.
+serials=" "
+blank() {
+  local n
+  while :; do
+    n=$(od -An -N4 -tx4 /dev/urandom | tr -d ' ' | tr a-f A-F)
+    case "$serials" in *" $n "*) ;; *) [ "$n" != 00000000 ] && break ;; esac
+  done
+  serials="$serials$n "
+  # A fresh file each time, so nothing of an old image survives, whatever its size.
+  rm -f "$1"
+  mformat -C -f 1440 -v "$2" -N "$n" $(reserved "$3") -i "$1" ::
+}
+
+blank "$out/LAUNCH.IMG" QRLLAUNCH 10
 mcopy -i "$out/LAUNCH.IMG" "$build/dos/LAUNCH.EXE" ::LAUNCH.EXE
 # DOS shows code page 437 with CR LF line ends.
 text=$(mktemp)
@@ -60,13 +80,13 @@ dos_text() { iconv -f UTF-8 -t CP437//TRANSLIT "$1" | sed 's/\r$//; s/$/\r/' > "
 dos_text README.md
 mcopy -i "$out/LAUNCH.IMG" "$text" ::README.TXT
 
-blank "$out/QRLSWAP1.IMG" QRLSWAP1
-blank "$out/QRLSWAP2.IMG" QRLSWAP2
-blank "$out/PROGRAM.IMG" CORVISTAPRG -R 19
+blank "$out/QRLSWAP1.IMG" QRLSWAP1 1
+blank "$out/QRLSWAP2.IMG" QRLSWAP2 1
+blank "$out/PROGRAM.IMG" CORVISTAPRG 19
 mmd -i "$out/PROGRAM.IMG" ::3D
 mcopy -i "$out/PROGRAM.IMG" "$build/dos/C3.VKT" ::3D/C3.VKT
 
-blank "$out/LTEST.IMG" LTEST -R 28
+blank "$out/LTEST.IMG" LTEST 28
 for p in LAUNCH.EXE QRLUTL.EXE HOST.EXE LTCHECK.EXE; do
   mcopy -i "$out/LTEST.IMG" "$build/dos/$p" "::$p"
 done

@@ -3,7 +3,9 @@
    from r->ds, so the name may sit outside the driver's segment. The 128
    bytes below the stack pointer are filled with CCh before the call and
    r->stack_depth says how far down the call wrote into them; interrupts
-   stay masked, so no IRQ frame lands there. */
+   stay masked, so no IRQ frame lands there. With r->chain set the call is
+   not an INT but what a hook does that chains with interrupts enabled:
+   the flags pushed, STI, a far call through the INT 21h vector. */
     .code16
 #define GUARD 128
     .text
@@ -24,6 +26,12 @@ call21:
     movb $0xCC, %al
     rep stosb
     movw %cs:regs, %bx
+    movb 40(%bx), %al
+    movb %al, %cs:chain
+    xorw %ax, %ax
+    movw %ax, %es
+    movl %es:0x21*4, %eax
+    movl %eax, %cs:vector
     movl 8(%bx), %ecx
     movl 12(%bx), %edx
     movl 16(%bx), %esi
@@ -36,8 +44,14 @@ call21:
     pushw 28(%bx)
     movl 4(%bx), %ebx
     popw %ds
+    testb $1, %cs:chain
+    jnz 2f
     int $0x21
-    pushfw
+    jmp 3f
+2:  pushfw
+    sti
+    lcallw *%cs:vector
+3:  pushfw
     pushl %ebx
     movw %cs:regs, %bx
     popl %cs:4(%bx)
@@ -75,3 +89,5 @@ call21:
 
     .data
 regs: .word 0
+vector: .long 0
+chain: .byte 0

@@ -6,7 +6,11 @@
 //   operations  O<hex AL>=NAME open, C=NAME create (AL 25h, CX 0020h),
 //               D= delete, F= find first, N= create new (5Bh), X= extended
 //               open/create (6Ch, name at DS:SI), W=TEXT write TEXT to
-//               C:\RW.TMP and read it back into a buffer holding TEXT
+//               C:\RW.TMP and read it back into a buffer holding TEXT; a
+//               leading + makes the call as a hook chains to the next
+//               handler with interrupts enabled (no INT, which masks them)
+// Each report line ends in IF=, the interrupt flag the filter saved on its
+// own stack as it went to the rename (0 or 1; - for a call it passed on).
 #include "console/cpu.h"
 #include "swaprun/state.h"
 #include "swaprun/filter.h"
@@ -19,8 +23,9 @@ struct Regs21 {
     uint32_t eax, ebx, ecx, edx, esi, edi, ebp;
     uint16_t ds, es, fs, gs, flags;
     uint16_t stack_depth;  // bytes below SP the call wrote
+    uint16_t chain;        // 1: entered as a hook chains, interrupts enabled
 };
-static_assert(offsetof(Regs21, flags) == 36);  // call21.S
+static_assert(offsetof(Regs21, flags) == 36 && offsetof(Regs21, chain) == 40);  // call21.S
 extern "C" void call21(Regs21* r);
 
 static char buf[128];
@@ -59,14 +64,23 @@ struct Result {
     uint16_t ax;
     bool cf, kept;
     uint16_t stack_depth;
+    uint16_t filter_flags;  // kNoFlags: the filter saved none
 };
+// The filter pushes the flags first on its stack (swaprun/filter.S), masked
+// as it is until the rename is done.
+static volatile uint16_t* const filter_flags = (volatile uint16_t*)(FILTER_STACK_TOP - 2);
+constexpr uint16_t kNoFlags = 0xFFFF;  // bits 12-15 of a real-mode PUSHF are clear
 static Result results[16];
 static uint8_t result_count;
+static bool chain_enabled;  // for the operation being made
 
 // One call. DOS may change AX, and CX where cx_out says so.
 static void record(const char* op, Regs21 before, bool cx_out, uint16_t name_off) {
     Regs21 r = before;
+    r.chain = chain_enabled;
+    *filter_flags = kNoFlags;
     call21(&r);
+    uint16_t saved = *filter_flags;
     if (result_count == sizeof results / sizeof results[0]) return;
     Result& res = results[result_count++];
     for (uint8_t i = 0; op[i] && i < 7; ++i) res.label[i] = op[i];
@@ -78,6 +92,7 @@ static void record(const char* op, Regs21 before, bool cx_out, uint16_t name_off
                r.es == before.es && r.fs == before.fs && r.gs == before.gs &&
                (cx_out ? (r.ecx >> 16) == (before.ecx >> 16) : r.ecx == before.ecx);
     res.stack_depth = r.stack_depth;
+    res.filter_flags = saved;
     uint8_t fn = (uint8_t)(before.eax >> 8);
     if (!res.cf && (fn == 0x3C || fn == 0x3D || fn == 0x5B || fn == 0x6C)) dos_close(res.ax);
 }
@@ -92,6 +107,7 @@ static void report(const Result& r) {
     out(r.kept ? " KEPT" : " CHANGED");
     out(" STACK=");
     out_dec(r.stack_depth);
+    out(r.filter_flags == kNoFlags ? " IF=-" : r.filter_flags & 0x200 ? " IF=1" : " IF=0");
     out_nl();
 }
 
@@ -119,6 +135,8 @@ static void write_and_read(const char* text) {
 }
 
 static void run_op(const char* tok) {
+    chain_enabled = tok[0] == '+';
+    if (chain_enabled) ++tok;
     char op = tok[0];
     const char* eq = tok;
     while (*eq && *eq != '=') ++eq;

@@ -8,11 +8,16 @@
 //   GUEST_DO       words: VEC (sets 60h and F1h to C3C3:00nn and leaves
 //                  them), SHORT / REPLACE (cuts the hard-disk swap file to
 //                  16 bytes / overwrites its first 256 bytes), TSR (ends
-//                  with 31h, keeping its block), LINKUMB / LASTFIT (links
-//                  the UMBs / sets last-fit allocation, and leaves it so),
-//                  KEY (says so on standard output and waits for a key
-//                  through DOS, the log so far written first: a Break
-//                  key that ends the guest there leaves "KEY WAIT" last)
+//                  with 31h, keeping its block), LINKUMB / UNLINKUMB /
+//                  LASTFIT / UMBFIRST (links or unlinks the UMBs, sets
+//                  last-fit or high-then-low first-fit allocation, and
+//                  leaves it so), BARENAME (cuts the name behind its
+//                  environment to the file's, as MS-DOS 4.00 keeps the
+//                  name EXEC got, which the launcher gives from the
+//                  guest's directory), KEY (says so on standard output
+//                  and waits for a key through DOS, the log so far
+//                  written first: a Break key that ends the guest there
+//                  leaves "KEY WAIT" last)
 //   GUEST_STATION  the two characters of the swap file's station code
 #include "console/cpu.h"
 #include "testbed/guest/out.h"
@@ -35,9 +40,17 @@ static bool has_word(const char* list, const char* word) {
     return false;
 }
 
-static void log_env_path() {
+static void log_env_path(bool bare) {
     uint16_t env = tb_env_segment(), at = 0;
     while (far_read8(env, at) || far_read8(env, (uint16_t)(at + 1))) ++at;
+    if (bare) {
+        uint16_t from = (uint16_t)(at + 4), name = from;
+        for (uint16_t i = from; far_read8(env, i); ++i)
+            if (far_read8(env, i) == '\\' || far_read8(env, i) == ':') name = (uint16_t)(i + 1);
+        uint8_t c;
+        do far_write8(env, from++, c = far_read8(env, name++));
+        while (c);
+    }
     out("PROGRAM=");
     out_far_string(env, (uint16_t)(at + 4));
     out_nl();
@@ -176,7 +189,9 @@ extern "C" uint8_t tb_main(uint16_t psp) {
         out("NOMARK");
     }
     out_nl();
-    log_env_path();
+    static char todo[64];
+    if (!tb_getenv("GUEST_DO", todo, sizeof todo)) todo[0] = 0;
+    log_env_path(has_word(todo, "BARENAME"));
     out("FCB1=");
     out_bytes(psp, 0x5C, 12);
     out_nl();
@@ -199,11 +214,15 @@ extern "C" uint8_t tb_main(uint16_t psp) {
 
     if (tb_getenv("GUEST_FILES", buf, sizeof buf)) file_list(buf);
 
-    static char todo[64];
-    if (!tb_getenv("GUEST_DO", todo, sizeof todo)) todo[0] = 0;
-    if (has_word(todo, "LINKUMB")) set_memory("LINKUMB", 3, 1);
-    if (has_word(todo, "LASTFIT")) set_memory("LASTFIT", 1, 2);
-    if (has_word(todo, "LINKUMB") || has_word(todo, "LASTFIT")) log_memory_state("LEAVES ");
+    bool leaves = false;
+    const struct {
+        const char* word;
+        uint8_t al;
+        uint16_t bx;
+    } memory_modes[] = {{"LINKUMB", 3, 1}, {"UNLINKUMB", 3, 0}, {"LASTFIT", 1, 2}, {"UMBFIRST", 1, 0x80}};
+    for (const auto& m : memory_modes)
+        if (has_word(todo, m.word)) set_memory(m.word, m.al, m.bx), leaves = true;
+    if (leaves) log_memory_state("LEAVES ");
     if (has_word(todo, "VEC")) change_vectors();
     if (has_word(todo, "SHORT")) spoil_swap_file(true);
     if (has_word(todo, "REPLACE")) spoil_swap_file(false);

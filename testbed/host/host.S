@@ -1,5 +1,5 @@
 /* The host's own entry points: its ScreenService, the INT 16h call with
-   every register loaded and caught, and two do-nothing handlers it hooks.
+   every register loaded and caught, and the handlers it hooks.
    The ScreenService runs on whatever stack it is called on and makes no
    DOS call (but for one HOST_SPOIL bit); it touches memory through CS
    only. */
@@ -163,16 +163,21 @@ sum_stack:
     jb 1b
     ret
 
-    .globl hook_low, hook_high
+    .globl hook_low, hook_high, hook_last, hook_divide
 hook_low:
     iretw
 hook_high:
     iretw
+hook_last:
+    iretw
+/* 00h is the divide error: on to the handler the host found there. */
+hook_divide:
+    ljmp *%cs:prev_divide
 
     .data
     .globl rec_start, rec_end, call_in, call_out, stack_before, stack_after
     .globl svc_count, svc_log, svc_reply, svc_nest, nest_done, nest_ax
-    .globl image_before, image_after, stub_esp, svc_spoil, spoil_seg
+    .globl image_before, image_after, stub_esp, svc_spoil, spoil_seg, prev_divide
 rec_start:
 call_in:      .space R_SIZE
 call_out:     .space R_SIZE
@@ -193,3 +198,4 @@ nest_ax:      .word 0, 0
 svc_log:      .space C_SIZE * C_MAX
 rec_end:
 spoil_target: .byte 0x11
+prev_divide:  .long 0

@@ -26,7 +26,8 @@ static_assert(offsetof(SvcCall, ds) == C_DS && offsetof(SvcCall, depth) == C_DEP
 static_assert(sizeof(SvcCall) == C_SIZE);
 
 extern "C" {
-extern char svc_entry[], hook_low[], hook_high[], image_end[];
+extern char svc_entry[], hook_low[], hook_high[], hook_last[], hook_divide[], image_end[];
+extern FarPointer prev_divide;
 extern uint8_t svc_id, svc_reply, svc_nest, nest_done, svc_spoil;
 extern uint16_t spoil_seg;
 extern uint8_t rec_start[], rec_end[];
@@ -41,6 +42,9 @@ namespace {
 
 constexpr uint8_t kLowVector = 0x60;
 constexpr uint8_t kHighVector = 0xF1;
+// The ends of the vectors a run gives back: hooked too, so that one left
+// out shows.
+constexpr uint8_t kFirstVector = 0x00, kLastVector = 0xBF;
 // CF, PF, SF, IF, OF set; ZF, AF, DF, TF clear.
 constexpr uint16_t kFlagsIn = 0x0A87;
 constexpr uint16_t kFlagsMask = 0x0FD5;
@@ -292,17 +296,32 @@ FarPointer get_dta() {
     return FarPointer{bx, es};
 }
 
-void log_drives(const char* tag) {
+// Only the drives this run uses, and the one the host ran on when it asked:
+// on a PC with one floppy drive B: is DOS's phantom of A:, where even Get
+// Current Directory stops at "Insert diskette for drive B:", and an empty
+// A: raises a critical error after the run. The launcher reads HostFlags
+// bits 4-6 so.
+char asked_on;
+bool run_uses(char letter, char current) {
+    uint8_t flags = far_read8(G, kRecord + 0x16);
+    if (letter == current || letter == asked_on) return true;
+    if (flags & 0x40) return letter == 'A' || letter == cfg.return_drive;
+    if (flags & 0x30) return letter == 'A' || letter == 'B' || letter == cfg.return_drive;
+    return letter == cfg.system_drive;
+}
+
+void log_drives(bool before) {
+    const char* tag = before ? "BEFORE_" : "";
     put(tag);
     put("DRIVE=");
     char d = (char)('A' + current_drive());
+    if (before) asked_on = d;
     emit(&d, 1);
     nl();
-    for (uint8_t drive = 1; drive <= 4; ++drive) {
-        if (!current_dir(drive, buf)) continue;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        if (!run_uses(letter, d) || !current_dir((uint8_t)(letter - 'A' + 1), buf)) continue;
         put(tag);
         put("DIR_");
-        char letter = (char)('A' + drive - 1);
         emit(&letter, 1);
         put("=\\");
         put(buf);
@@ -699,11 +718,16 @@ bool run_once(uint16_t n) {
         hex2(m.flags);
         nl();
     }
-    log_drives("BEFORE_");
+    log_drives(true);
     set_dta(NEAR(dta_area));
     FarPointer dta_before = get_dta();
     put("BEFORE_DTA=");
     pointer(dta_before);
+    nl();
+    char mode_before[18], mode_after[18];
+    tb_memory_mode_text(mode_before);
+    put("BEFORE_");
+    put(mode_before);
     nl();
     close_log();
     if (cfg.soak && n == 1) capture(soak_base);
@@ -716,7 +740,11 @@ bool run_once(uint16_t n) {
     snapshot_vectors();
     image_before = image_sum();
     uint32_t psp_before = psp_sum();
+    // DOS's SS:SP of the last INT 21h call at PSP:2Eh, which the run must
+    // put back: read with no INT 21h call between it and the INT 16h call.
+    uint32_t dos_stack_before = far_read32(psp, 0x2E);
     int16_call();
+    uint32_t dos_stack_after = far_read32(psp, 0x2E);
     FarPointer dta_after = get_dta();
     image_after = image_sum();
     // before the log is opened again: its handle is not the run's
@@ -732,6 +760,8 @@ bool run_once(uint16_t n) {
     uint16_t size = far_read16((uint16_t)(psp - 1), 3);
 
     tb_log_open(log_name);
+    // only now: the calls between the request and the log's open are the run's alone
+    tb_memory_mode_text(mode_after);
     log_service_calls();
     log_registers("IN ", call_in);
     log_registers("OUT ", call_out);
@@ -793,6 +823,22 @@ bool run_once(uint16_t n) {
     put(psp_before == psp_after ? "OK" : "BAD");
     nl();
     if (psp_before != psp_after) append(at, "PSPDATA ");
+    put("PSPSTACK=");
+    if (svc_spoil & 0x10) {
+        put("UNCHECKED");  // its ScreenService made a DOS call in between
+    } else if (dos_stack_after == dos_stack_before) {
+        put("SAME");
+    } else {
+        hex4((uint16_t)(dos_stack_after >> 16));
+        put(":");
+        hex4((uint16_t)dos_stack_after);
+        put(" WAS ");
+        hex4((uint16_t)(dos_stack_before >> 16));
+        put(":");
+        hex4((uint16_t)dos_stack_before);
+        append(at, "PSPSTACK ");
+    }
+    nl();
     put("OWNER=");
     hex4(owner);
     put(" PSP=");
@@ -810,6 +856,11 @@ bool run_once(uint16_t n) {
     put(dta_same ? " SAME" : " CHANGED");
     nl();
     if (!dta_same && cfg.dta_check) append(at, "DTA ");
+    bool mode_same = tb_streq(mode_before, mode_after);
+    put(mode_after);
+    put(mode_same ? " SAME" : " CHANGED");
+    nl();
+    if (!mode_same) append(at, "ALLOC ");
     if (env_mcb) {
         put("ENVBLOCK=");
         put(!in_chain(env_mcb) ? "GONE" : far_read16(env_mcb, 1) ? "USED" : "FREE");
@@ -829,7 +880,7 @@ bool run_once(uint16_t n) {
         nl();
         if (left) append(at, "KEYS ");
     }
-    log_drives("");
+    log_drives(false);
     if (cfg.soak) {
         // the first run against the system before it, later ones against
         // the system after the first
@@ -879,9 +930,13 @@ extern "C" uint8_t tb_main(uint16_t own_psp) {
     spoil_seg = pattern_seg;
 
     FarPointer old_low = vector_get(kLowVector), old_high = vector_get(kHighVector);
+    FarPointer old_first = vector_get(kFirstVector), old_last = vector_get(kLastVector);
+    prev_divide = old_first;
     uint16_t f = irq_save();
     vector_set(kLowVector, FarPointer{NEAR(hook_low), S});
     vector_set(kHighVector, FarPointer{NEAR(hook_high), S});
+    vector_set(kFirstVector, FarPointer{NEAR(hook_divide), S});
+    vector_set(kLastVector, FarPointer{NEAR(hook_last), S});
     irq_restore(f);
 
     put("HOST S=");
@@ -936,6 +991,8 @@ extern "C" uint8_t tb_main(uint16_t own_psp) {
     f = irq_save();
     vector_set(kLowVector, old_low);
     vector_set(kHighVector, old_high);
+    vector_set(kFirstVector, old_first);
+    vector_set(kLastVector, old_last);
     irq_restore(f);
     return intact ? 0 : 1;
 }

@@ -1,14 +1,21 @@
-// LTCHECK.EXE, the field test kit's own tool. LTEST.BAT calls it around each
-// launcher run it makes: it sets up and removes the scratch directory d:\3D,
-// judges each run from the test-bed programs' logs, the screen and the
-// machine's state, puts back what a run left resident, and keeps the tally
-// (a batch file of DOS 3.3 cannot count). Every line it shows also goes to
-// d:\LTEST.LOG, with the details. See testbed/kit/README.TXT.
-//   LTCHECK START d: [TWO|ONE]  checks, then sets up d:\3D; returns 0, 2
-//                               (TWO) or 3 (ONE), or 1 when LTEST must stop
-//   LTCHECK READY n             run n's settings reached the environment
-//   LTCHECK RUN n               the checks of run n; then its files go
-//   LTCHECK DONE                removes d:\3D and shows the tally
+// LTCHECK.EXE, the field test kit's own tool. LTEST.BAT calls it for each
+// launcher run: it sets up and removes the scratch directory d:\3D, starts
+// the launcher from there with the run's settings in an environment of its
+// own making (the shell's may have no room for them), judges the run from
+// the test-bed programs' logs, the screen and the machine's state, puts
+// back what a run left resident, and keeps the tally (a batch file of DOS
+// 3.3 cannot count). Every line it shows also goes to d:\LTEST.LOG, with
+// the details. See testbed/kit/README.TXT.
+//   LTCHECK START d: [TWO|ONE]  checks, then sets up d:\3D; returns 1 when
+//                               LTEST must stop
+//   LTCHECK RUN 1 d:            a hard-disk run, then its checks
+//   LTCHECK RUN 2 d:            the same with station code 07
+//   LTCHECK RUN LH d:           a hard-disk run with LH LAUNCH, where DOS
+//                               has upper memory free; else nothing
+//   LTCHECK READY DISK d:       says which disks to have ready; returns 1
+//                               when no disk run was asked for
+//   LTCHECK RUN DISK d:         the TwoDrive or SingleDrive run
+//   LTCHECK DONE d:             removes d:\3D and shows the tally
 #include "console/cpu.h"
 #include "console/dos.h"
 #include "testbed/lib/tb.h"
@@ -30,14 +37,16 @@ struct State {
     char drive;           // the scratch drive's letter
     uint8_t start_drive;  // the current drive before LTEST, 0 = A:
     uint8_t blocks;
-    uint8_t umb_link;  // 58h/02h, FFh where DOS has no UMBs
+    uint8_t umb_link;    // 58h/02h, FFh where DOS has no UMBs
+    uint8_t disk_flags;  // HostFlags of the disk run: 90h TWO, C0h ONE, 0 none
+    uint8_t runs;        // runs made so far
     uint16_t passed, failed;
     char start_dir[68];  // the scratch drive's directory before LTEST
     FarPointer vectors[256];
     Block block[kMaxBlocks];
 };
 State st;
-constexpr char kMagic[8] = {'L', 'T', 'C', 'H', 'E', 'C', 'K', 1};
+constexpr char kMagic[8] = {'L', 'T', 'C', 'H', 'E', 'C', 'K', 2};
 
 const char* const kPrograms[] = {"LAUNCH.EXE", "QRLUTL.EXE", "HOST.EXE", "LTCHECK.EXE", "C3.VKT"};
 
@@ -65,9 +74,16 @@ void copy_text(char* to, const char* from, uint16_t size) {
     to[i] = 0;
 }
 
-// "C:\3D\C3.VKT" matches itself, and "\3D\C3.VKT": a DOS may keep the
-// program's name as it was given to EXEC.
-bool same_place(const char* got, const char* full) { return same_text(got, full) || same_text(got, full + 2); }
+// A program's name as DOS keeps it behind the environment: "C:\3D\C3.VKT"
+// matches itself and "\3D\C3.VKT"; the bare "C3.VKT" too, as MS-DOS 4.00
+// keeps the name EXEC got, and then the program's current directory tells
+// where it ran.
+bool same_place(const char* got, const char* full) {
+    const char* bare = full;
+    for (const char* p = full; *p; ++p)
+        if (*p == '\\') bare = p + 1;
+    return same_text(got, full) || same_text(got, full + 2) || same_text(got, bare);
+}
 
 // ------------------------------------------------------------ output
 
@@ -376,24 +392,21 @@ bool open_log(bool fresh) {
     return log_ok;
 }
 
-// The scratch drive from HOST_SYSDRV, which LTEST.BAT set first.
-bool drive_from_environment() {
-    char d[8];
-    if (!tb_getenv("HOST_SYSDRV", d, sizeof d) || !((upper(d[0]) >= 'A' && upper(d[0]) <= 'Z'))) return false;
-    st.drive = upper(d[0]);
-    return true;
+bool is_drive(const char* arg) {
+    char d = upper(arg[0]);
+    return d >= 'A' && d <= 'Z' && arg[1] == ':' && !arg[2];
 }
 
-// For READY, RUN and DONE: the drive, the log and the tag.
-bool load() {
-    if (!drive_from_environment()) {
+// For READY, RUN and DONE: the drive LTEST.BAT names, the log and the tag.
+bool load(const char* arg_drive) {
+    if (!is_drive(arg_drive)) {
         label = "";
         begin(false);
-        put("out of environment space: HOST_SYSDRV is gone (README.TXT)");
+        put("LTCHECK wants the scratch drive last, as LTEST.BAT gives it");
         finish();
         return false;
     }
-    char d = st.drive;
+    char d = st.drive = upper(arg_drive[0]);
     open_log(false);
     if (!read_tag(st)) {
         st.drive = d;
@@ -420,19 +433,51 @@ bool is_ancestor(uint16_t psp) {
     return false;
 }
 
-// The memory control blocks in use, leaving out this program's own.
-uint8_t take_blocks(Block* out) {
-    uint8_t n = 0;
+// 58h/02h and 03h (DOS 5 and later): whether the chain runs on into upper
+// memory. A run that changed it would make every upper block look new.
+uint8_t umb_link() {
+    return dos_memory_mode(0x5802, 0);
+}
+
+// Calls fn(mcb, owner, size) for each block of the chain, upper memory
+// included where DOS has it (linked for the walk, then as it was).
+template <typename F>
+void each_block(F fn) {
+    uint8_t was = umb_link();
+    if (was != 0xFF) dos_memory_mode(0x5803, 1);
     uint16_t m = first_mcb();
     for (uint16_t guard = 0; guard < 4000; ++guard) {
         uint8_t type = far_read8(m, 0);
         if (type != 'M' && type != 'Z') break;
-        uint16_t owner = far_read16(m, 1), size = far_read16(m, 3);
-        if (owner && owner != tb_psp && n < kMaxBlocks) out[n++] = Block{m, owner, size};
+        uint16_t size = far_read16(m, 3);
+        fn(m, far_read16(m, 1), size);
         if (type == 'Z') break;
         m = (uint16_t)(m + size + 1);
     }
+    if (was != 0xFF) dos_memory_mode(0x5803, was);
+}
+
+// The memory control blocks in use, leaving out this program's own.
+uint8_t take_blocks(Block* out) {
+    uint8_t n = 0;
+    each_block([&](uint16_t m, uint16_t owner, uint16_t size) {
+        if (owner && owner != tb_psp && n < kMaxBlocks) out[n++] = Block{m, owner, size};
+    });
     return n;
+}
+
+// Where conventional memory ends, from the BIOS's count of kilobytes.
+uint16_t upper_start() { return (uint16_t)(far_read16(0x40, 0x13) * 64); }
+
+// The largest free block of upper memory, in paragraphs: 0 where DOS links
+// none.
+uint16_t largest_upper_free() {
+    uint16_t top = upper_start(), best = 0;
+    if (umb_link() == 0xFF) return 0;
+    each_block([&](uint16_t m, uint16_t owner, uint16_t size) {
+        if (!owner && m >= top && size > best) best = size;
+    });
+    return best;
 }
 
 bool has_block(const Block* list, uint8_t n, const Block& b) {
@@ -443,12 +488,6 @@ bool has_block(const Block* list, uint8_t n, const Block& b) {
 
 // 22h-24h are each process's own: DOS sets them for every program.
 bool compared_vector(uint16_t v) { return v < 0x22 || v > 0x24; }
-
-// 58h/02h and 03h (DOS 5 and later): whether the chain runs on into upper
-// memory. A run that changed it would make every upper block look new.
-uint8_t umb_link() {
-    return dos_memory_mode(0x5802, 0);
-}
 
 void take_snapshot() {
     st.umb_link = umb_link();
@@ -656,7 +695,7 @@ uint8_t cmd_start(const char* arg_drive, const char* arg_mode) {
     label = "setup: ";
     find_kit();
     char d = upper(arg_drive[0]);
-    if (d < 'A' || d > 'Z' || arg_drive[1] != ':' || arg_drive[2]) {
+    if (!is_drive(arg_drive)) {
         begin(false);
         put("LTEST d: [TWO|ONE] wants a drive such as C:, not \"");
         put(arg_drive);
@@ -674,12 +713,6 @@ uint8_t cmd_start(const char* arg_drive, const char* arg_mode) {
         put("LTEST d: [TWO|ONE] - \"");
         put(arg_mode);
         put("\" is neither TWO nor ONE");
-        return stop();
-    }
-    if (!drive_from_environment() || st.drive != d) {
-        st.drive = d;
-        begin(false);
-        put("out of environment space: HOST_SYSDRV is not set (README.TXT)");
         return stop();
     }
     uint32_t cluster = 0, free_clusters = 0;
@@ -777,6 +810,7 @@ uint8_t cmd_start(const char* arg_drive, const char* arg_mode) {
     on_drive(path_b, "\\3D");
     for (uint8_t i = 0; i < sizeof kMagic; ++i) st.magic[i] = kMagic[i];
     st.start_drive = dos_current_disk();
+    st.disk_flags = flags;
     st.start_dir[0] = '\\';
     directory_of((uint8_t)(d - 'A' + 1), st.start_dir + 1);
     if (!make_dir(path_b)) {
@@ -822,62 +856,171 @@ uint8_t cmd_start(const char* arg_drive, const char* arg_mode) {
     put_drive();
     put("\\3D made, the kit's programs copied into it");
     show();
-    return flags == 0x90 ? 2 : flags == 0xC0 ? 3 : 0;
+    return 0;
 }
 
-// ------------------------------------------------------------- READY
+// ---------------------------------------------------------- the runs
 
+enum class Kind : uint8_t { Plain, Station, High, Disk };
+Kind kind;
+uint8_t flags;  // the run's HostFlags
 char run_label[12] = "run n: ";
 
-uint8_t host_flags() {
-    char v[8];
-    return tb_getenv("HOST_FLAGS", v, sizeof v) && v[0] ? (uint8_t)tb_parse_hex(v) : 0x80;
-}
 // As the launcher reads HostFlags bits 4-6.
-uint8_t mode_of(uint8_t flags) { return flags & 0x40 ? 2 : flags & 0x30 ? 1 : 0; }
+uint8_t mode_of(uint8_t f) { return f & 0x40 ? 2 : f & 0x30 ? 1 : 0; }
+// SingleDrive's host takes 5100h paragraphs, more than QRLSWAP1 holds.
+bool two_swap_disks() { return flags == 0xC0; }
 
-bool two_swap_disks() {
-    char v[8];
-    return tb_getenv("HOST_PARAS", v, sizeof v) && tb_parse_hex(v) > 327680u / 16;
+uint8_t cmd_ready_disk(const char* arg_drive) {
+    if (!load(arg_drive)) return 1;
+    if (!st.disk_flags) return 1;
+    flags = st.disk_flags;
+    if (mode_of(flags) == 1) {
+        put("LTEST: a TwoDrive run next. Put the disk labelled CORVISTAPRG in B:;");
+        show();
+        put("LTEST: the launcher asks for QRLSWAP1 in A: (ENTER when it is in).");
+    } else {
+        put("LTEST: a SingleDrive run next, with the disks labelled QRLSWAP1,");
+        show();
+        put("LTEST: QRLSWAP2 and CORVISTAPRG: each into A: when asked, then ENTER.");
+    }
+    show();
+    return 0;
 }
 
-uint8_t cmd_ready(uint8_t n) {
-    if (!load()) return 1;
-    label = run_label;
-    const char* need[7] = {"HOST_LOG", "GUEST_LOG", "UTIL_LOG"};
-    uint8_t count = 3;
-    if (n < 3) need[count++] = "GUEST_FILES";
-    if (n == 2) need[count++] = "HOST_STATION";
-    if (n == 3) {
-        need[count++] = "HOST_FLAGS";
-        need[count++] = "HOST_RETDRV";
-        if (mode_of(host_flags()) == 2) need[count++] = "HOST_PARAS";
+// The settings the kit's programs read from their environment. Each run
+// gets them in an environment of its own: the shell's variables, less any
+// of these, and then these, so the shell needs no room for them (a DOS 3.3
+// shell has 160 bytes, COMMAND /C no more than it needs).
+const char* const kSettingNames[] = {"HOST_SYSDRV", "HOST_LOG",    "GUEST_LOG",   "UTIL_LOG",  "HOST_FLAGS",
+                                     "GUEST_FILES", "HOST_STATION", "HOST_RETDRV", "HOST_PARAS"};
+char settings[256];
+uint16_t settings_n;
+
+void setting(const char* name, const char* value, bool on_drive_too = false) {
+    char* at = settings + settings_n;
+    copy_text(at, name, 16);
+    uint16_t n = tb_strlen(at);
+    at[n++] = '=';
+    if (on_drive_too) {
+        at[n++] = st.drive;
+        at[n++] = ':';
     }
-    for (uint8_t i = 0; i < count; ++i) {
-        char v[4];
-        if (tb_getenv(need[i], v, sizeof v) && v[0]) continue;
-        begin(false);
-        put("out of environment space: ");
-        put(need[i]);
-        put(" is not set (README.TXT)");
-        finish();
-        save_state();
-        return 1;
+    copy_text(at + n, value, 64);
+    settings_n = (uint16_t)(settings_n + tb_strlen(at) + 1);
+}
+
+void run_settings() {
+    static char hex[4];
+    settings_n = 0;
+    setting("HOST_SYSDRV", "", true);
+    setting("HOST_LOG", "\\3D\\H.LOG", true);
+    setting("GUEST_LOG", "\\3D\\G.LOG", true);
+    setting("UTIL_LOG", "U.LOG");
+    hex[0] = "0123456789ABCDEF"[flags >> 4];
+    hex[1] = "0123456789ABCDEF"[flags & 15];
+    setting("HOST_FLAGS", hex);
+    if (kind == Kind::Disk) {
+        setting("HOST_RETDRV", "", true);
+        if (two_swap_disks()) setting("HOST_PARAS", "5100");
+    } else {
+        setting("GUEST_FILES", "C DEF_DATA.3D,C 3DCONFIG.3DS");
     }
-    if (n == 3) {
-        if (mode_of(host_flags()) == 1) {
-            put("LTEST: a TwoDrive run next. Put the disk labelled CORVISTAPRG in B:;");
-            show();
-            put("LTEST: the launcher asks for QRLSWAP1 in A: (ENTER when it is in).");
-        } else {
-            put("LTEST: a SingleDrive run next, with the disks labelled QRLSWAP1,");
-            show();
-            put(two_swap_disks() ? "LTEST: QRLSWAP2 and CORVISTAPRG: each into A: when asked, then ENTER."
-                                 : "LTEST: and CORVISTAPRG: each into A: when asked, then ENTER.");
-        }
-        show();
+    if (kind == Kind::Station) setting("HOST_STATION", "07");
+}
+
+// Whether the string at env:at sets one of the kit's settings.
+bool is_setting(uint16_t env, uint16_t at) {
+    for (auto name : kSettingNames) {
+        uint16_t k = 0;
+        while (name[k] && far_read8(env, (uint16_t)(at + k)) == (uint8_t)name[k]) ++k;
+        if (!name[k] && far_read8(env, (uint16_t)(at + k)) == '=') return true;
     }
-    return 0;
+    return false;
+}
+
+// fn(at, n) for each string of this program's environment that stays.
+template <typename F>
+void each_kept(F fn) {
+    uint16_t env = tb_env_segment(), at = 0;
+    while (far_read8(env, at)) {
+        uint16_t n = 0;
+        while (far_read8(env, (uint16_t)(at + n))) ++n;
+        if (!is_setting(env, at)) fn(at, (uint16_t)(n + 1));
+        at = (uint16_t)(at + n + 1);
+    }
+}
+
+// The run's environment in a block of its own; 0 when there is no memory.
+uint16_t environment_block() {
+    uint16_t size = (uint16_t)(settings_n + 1), env = tb_env_segment(), seg;
+    each_kept([&](uint16_t, uint16_t n) { size = (uint16_t)(size + n); });
+    if (!dos_allocate((uint16_t)((size + 15) / 16), &seg)) return 0;
+    uint16_t to = 0;
+    each_kept([&](uint16_t at, uint16_t n) {
+        for (uint16_t i = 0; i < n; ++i) far_write8(seg, to++, far_read8(env, (uint16_t)(at + i)));
+    });
+    for (uint16_t i = 0; i < settings_n; ++i) far_write8(seg, to++, (uint8_t)settings[i]);
+    far_write8(seg, to, 0);
+    return seg;
+}
+
+// LAUNCH.EXE's size as DOS loads it, from its header: the image, its
+// minimum allocation and the PSP, in paragraphs; 0 when it cannot be read.
+uint16_t launcher_load_paras() {
+    uint16_t h, got;
+    static uint16_t hdr[6];
+    if (!dos_open(on_drive(path_a, "\\3D\\LAUNCH.EXE"), 0, &h)) return 0;
+    bool ok = dos_read(h, sizeof hdr, code_segment(), NEAR(hdr), &got) && got == sizeof hdr && hdr[0] == 0x5A4D;
+    dos_close(h);
+    if (!ok) return 0;
+    uint32_t bytes = (uint32_t)hdr[2] * 512 - (hdr[1] ? 512 - hdr[1] : 0) - (uint32_t)hdr[4] * 16;
+    return (uint16_t)((bytes + 15) / 16 + hdr[5] + 0x10);
+}
+
+uint16_t upper_free;  // before the LH run, in paragraphs
+uint16_t run_rc;      // the launcher's return code; FFFFh: it did not start
+
+// Starts the run as the shell would: from d:\3D, with the shell's
+// critical-error handler in place (this program's own fails every call)
+// and the log closed (the launcher's children would inherit its handle).
+// LH goes through the shell that COMSPEC names: the user's own LOADHIGH.
+// Nothing is shown, so the screen stays as the launcher left it.
+bool start_run(uint16_t env) {
+    static char program[80];
+    static uint8_t tail[128];
+    const char* words;
+    on_drive(path_a, "\\3D\\LAUNCH.EXE");
+    if (kind == Kind::High) {
+        if (!tb_getenv("COMSPEC", program, sizeof program)) return false;
+        static char line[100];
+        copy_text(line, " /C LH ", sizeof line);
+        copy_text(line + 7, path_a, sizeof line - 7);
+        words = line;
+    } else {
+        copy_text(program, path_a, sizeof program);
+        words = "";
+    }
+    uint8_t n = 0;
+    for (const char* w = words; *w;) tail[1 + n++] = (uint8_t)*w++;
+    for (const char* w = " /RUN HOST.EXE"; *w;) tail[1 + n++] = (uint8_t)*w++;
+    tail[0] = n;
+    tail[1 + n] = '\r';
+
+    dos_select_disk((uint8_t)(st.drive - 'A'));
+    dos_change_dir(on_drive(path_b, "\\3D"));
+    dos_close(log_h);
+    log_ok = false;
+    uint16_t f = irq_save();
+    far_write_pointer(0, 0x24 * 4, far_read_pointer(tb_psp, 0x12));
+    irq_restore(f);
+    run_rc = 0xFFFF;
+    bool started = tb_exec(program, env, tail, &run_rc);
+    f = irq_save();
+    far_write_pointer(0, 0x24 * 4, FarPointer{NEAR(fail_critical), code_segment()});
+    irq_restore(f);
+    if (!started) run_rc = 0xFFFF;
+    return started;
 }
 
 // --------------------------------------------------------------- RUN
@@ -886,7 +1029,7 @@ struct Facts {
     bool util_log, util_ran, util_runfail, util_exit;
     bool host_log, host_setup_failed, service_seen;
     bool guest_log, guest_exit;
-    uint16_t service;
+    uint16_t service, util_parent, guest_parent;
     char util_program[80], verdict[80], guest_program[80], guest_cwd[80];
 } facts;
 
@@ -929,7 +1072,9 @@ bool after(const char* prefix, char* into) {
 
 void gather() {
     facts.util_log = read_log("U.LOG", [] {
+        static char v[80];
         after("PROGRAM=", facts.util_program);
+        if (after("PARENT=", v)) facts.util_parent = (uint16_t)tb_parse_hex(v);
         if (tb_startswith(line, "RAN HOST.EXE")) facts.util_ran = true;
         if (tb_startswith(line, "RUNFAIL")) facts.util_runfail = true;
         if (tb_startswith(line, "EXIT")) facts.util_exit = true;
@@ -947,19 +1092,25 @@ void gather() {
     facts.guest_log = read_log("G.LOG", [] {
         after("PROGRAM=", facts.guest_program);
         after("CWD=", facts.guest_cwd);
+        static char v[80];
+        if (after("PARENT=", v)) facts.guest_parent = (uint16_t)tb_parse_hex(v);
         if (tb_startswith(line, "EXIT")) facts.guest_exit = true;
     });
 }
 
-void check_started() {
-    char rc[4];
-    bool returned_1 = tb_getenv("LTRC", rc, sizeof rc);
+void check_started(bool started) {
+    // 4Dh: AH 1 for an end by ^C, 2 by a critical error; AL the code
+    bool returned_1 = (run_rc & 0xFF) == 1, ended = (run_rc >> 8) == 1 || (run_rc >> 8) == 2;
     on_drive(path_a, "\\3D\\QRLUTL.EXE");
-    bool kit_utility = same_place(facts.util_program, path_a) || same_text(facts.util_program, "QRLUTL.EXE");
-    bool ok = facts.util_log && kit_utility && facts.util_ran && facts.util_exit && !returned_1;
+    bool kit_utility = same_place(facts.util_program, path_a);
+    bool ok = started && facts.util_log && kit_utility && facts.util_ran && facts.util_exit && !returned_1 && !ended;
     begin(ok);
-    if (!facts.util_log) {
+    if (!started) {
+        put(kind == Kind::High ? "the shell (COMSPEC) for LH could not be started" : "LAUNCH.EXE could not be started");
+    } else if (!facts.util_log) {
         put("LAUNCH.EXE did not start QRLUTL.EXE (no U.LOG)");
+    } else if (!facts.util_program[0]) {
+        put("QRLUTL.EXE did not finish (its U.LOG is empty)");
     } else if (!kit_utility) {
         put("LAUNCH.EXE started ");
         put_short(facts.util_program, 24);
@@ -968,6 +1119,8 @@ void check_started() {
         put("QRLUTL.EXE could not start HOST.EXE");
     } else if (!facts.util_exit) {
         put("QRLUTL.EXE did not come back from HOST.EXE");
+    } else if (ended) {
+        put(run_rc >> 8 == 1 ? "LAUNCH.EXE was ended by the Break key" : "LAUNCH.EXE was ended at a critical error");
     } else if (returned_1) {
         put("LAUNCH.EXE returned 1 although it started QRLUTL.EXE");
     } else {
@@ -1036,8 +1189,8 @@ void check_guest(uint8_t mode) {
 // The guest creates DEF_DATA.3D and 3DCONFIG.3DS; with a station code the
 // launcher's file filter puts it into both names.
 void check_names() {
-    static char station[4], stamped[2][16];
-    bool coded = tb_getenv("HOST_STATION", station, sizeof station) && station[0] && station[1];
+    static char station[4] = "07", stamped[2][16];
+    bool coded = kind == Kind::Station;
     const char* plain[2] = {"DEF_DATA.3D", "3DCONFIG.3DS"};
     copy_text(stamped[0], "DE__DATA.3D", 16);
     copy_text(stamped[1], "3DCONF__.3DS", 16);
@@ -1211,19 +1364,89 @@ void check_resident() {
     finish();
 }
 
-uint8_t cmd_run(uint8_t n) {
-    if (!load()) return 1;
-    put_back_vectors();
-    for (uint8_t r = 0; r < 8; ++r) read_screen_row(r, screen[r]);
+// Where LH put the launcher: its PSP, the parent of the utility and of the
+// guest (whose log is written even when the host is lost).
+void check_high() {
+    uint16_t at = facts.util_parent ? facts.util_parent : facts.guest_parent;
+    bool high = at && at >= upper_start();
+    begin(high);
+    if (!at) {
+        put("where LH loaded LAUNCH.EXE is not known (no U.LOG, no G.LOG)");
+    } else {
+        put("LH loaded LAUNCH.EXE ");
+        put(high ? "into upper memory, at " : "low, at ");
+        put_hex(at, 4);
+        put("h");
+        if (!high) {
+            put("; ");
+            put_dec(upper_free / 64u);
+            put(" KB upper memory free");
+        }
+    }
+    finish();
+}
+
+// The LH run, where DOS links upper memory with a free block that holds
+// the launcher as its header asks to be loaded.
+bool high_run_possible() {
+    upper_free = largest_upper_free();
+    uint16_t need = launcher_load_paras();
+    if (upper_free && upper_free >= need) return true;
+    put("LTEST: ");
+    if (!upper_free) {
+        put("DOS has no upper memory free (UMBs): no run with LH");
+    } else {
+        put("the largest free upper memory block, ");
+        put_dec(upper_free / 64u);
+        put(" KB, cannot hold LAUNCH.EXE: no run with LH");
+    }
+    show();
+    return false;
+}
+
+uint8_t cmd_run(Kind k, const char* arg_drive) {
+    if (!load(arg_drive)) return 1;
+    kind = k;
+    flags = k == Kind::Disk ? st.disk_flags : 0x80;
+    if (!flags || (k == Kind::High && !high_run_possible())) return 0;
+    uint8_t n = ++st.runs;
+    run_label[4] = (char)('0' + n);
     label = run_label;
-    uint8_t flags = host_flags(), mode = mode_of(flags);
+    run_settings();
     put("-- run ");
     put_dec(n);
     put(": HostFlags ");
     put_hex(flags, 2);
+    if (k == Kind::High) {
+        put(", LH; upper memory: ");
+        put_dec(upper_free / 64u);
+        put(" KB free");
+    }
     note();
+    save_state();
+    uint16_t env = environment_block();
+    if (!env) {
+        begin(false);
+        put("too little memory for the run's environment");
+        finish();
+        save_state();
+        return 0;
+    }
+    uint16_t env_size = far_read16((uint16_t)(env - 1), 3);
+    bool started = start_run(env);
+    put_back_vectors();
+    for (uint8_t r = 0; r < 8; ++r) read_screen_row(r, screen[r]);
+    dos_free(env);
+    open_log(false);
+    put("  environment: ");
+    put_dec(env_size * 16u);
+    put(" bytes; exit code ");
+    put_hex(run_rc, 4);
+    note();
+
+    uint8_t mode = mode_of(flags);
     gather();
-    check_started();
+    check_started(started);
     check_service(flags);
     check_guest(mode);
     if (mode == 0) check_names();
@@ -1231,6 +1454,7 @@ uint8_t cmd_run(uint8_t n) {
     check_screen(mode);
     check_place(mode);
     check_resident();
+    if (k == Kind::High) check_high();
 
     // Only the kit's programs stay for the next run.
     static char dir[80];
@@ -1248,8 +1472,8 @@ uint8_t cmd_run(uint8_t n) {
 
 // -------------------------------------------------------------- DONE
 
-uint8_t cmd_done() {
-    bool have = load();
+uint8_t cmd_done(const char* arg_drive) {
+    bool have = load(arg_drive);
     label = "cleanup: ";
     if (!have && st.drive) {
         begin(false);
@@ -1316,12 +1540,16 @@ extern "C" uint8_t tb_main(uint16_t) {
         }
         words[w][n] = 0;
     }
-    uint8_t n = (uint8_t)(words[1][0] - '0');
-    run_label[4] = words[1][0];
-    if (same_text(words[0], "START")) return cmd_start(words[1], words[2]);
-    if (same_text(words[0], "READY") && n >= 1 && n <= 3 && !words[1][1]) return cmd_ready(n);
-    if (same_text(words[0], "RUN") && n >= 1 && n <= 3 && !words[1][1]) return cmd_run(n);
-    if (same_text(words[0], "DONE")) return cmd_done();
-    tb_puts("LTCHECK is LTEST.BAT's tool: START d: [TWO|ONE], READY n, RUN n, DONE\r\n");
+    const char* what = words[1];
+    if (same_text(words[0], "START")) return cmd_start(what, words[2]);
+    if (same_text(words[0], "READY") && same_text(what, "DISK")) return cmd_ready_disk(words[2]);
+    if (same_text(words[0], "RUN")) {
+        if (same_text(what, "1")) return cmd_run(Kind::Plain, words[2]);
+        if (same_text(what, "2")) return cmd_run(Kind::Station, words[2]);
+        if (same_text(what, "LH")) return cmd_run(Kind::High, words[2]);
+        if (same_text(what, "DISK")) return cmd_run(Kind::Disk, words[2]);
+    }
+    if (same_text(words[0], "DONE")) return cmd_done(what);
+    tb_puts("LTCHECK is LTEST.BAT's tool: START d: [TWO|ONE], RUN 1|2|LH|DISK d:, READY DISK d:, DONE d:\r\n");
     return 1;
 }

@@ -149,6 +149,21 @@ int32_t tb_file_size(const char* path) {
     return (int32_t)((uint32_t)dx << 16 | ax);
 }
 
+void tb_memory_mode_text(char* text) {
+    const char model[] = "ALLOC=00.. UMB=..";
+    for (uint8_t i = 0; i < sizeof model; ++i) text[i] = model[i];
+    uint8_t value[2] = {dos_memory_mode(0x5800, 0), dos_memory_mode(0x5802, 0)};
+    for (uint8_t i = 0; i < 2; ++i)
+        for (uint8_t d = 0; d < 2; ++d) text[8 + 7 * i + d] = "0123456789ABCDEF"[value[i] >> (4 - 4 * d) & 15];
+}
+
+bool tb_set_memory_mode(const char* setting) {
+    const char* link = setting;
+    while (*link && *link != ':') ++link;
+    bool linked = dos_memory_mode(0x5803, *link ? (uint16_t)tb_parse_hex(link + 1) : 0) != 0xFF;
+    return dos_memory_mode(0x5801, (uint16_t)tb_parse_hex(setting)) != 0xFF && linked;
+}
+
 bool tb_exec(const char* path, uint16_t env, const uint8_t* tail, uint16_t* exit_code) {
     struct [[gnu::packed]] {
         uint16_t env;

@@ -40,5 +40,13 @@ void tb_log_close();
 bool tb_file_put(const char* path, const void* data, uint16_t n);
 int32_t tb_file_size(const char* path);
 
+// "ALLOC=00ss UMB=ll": the allocation strategy (21h/5800h) and the UMB
+// link (5802h), FF for one DOS refused; text holds at least 18 bytes.
+void tb_memory_mode_text(char* text);
+// "ss:l" (hex): links (l = 1) or unlinks (0) the UMBs with 21h/5803h, then
+// sets the strategy ss with 5801h (the link first, as LOADHIGH does);
+// false when DOS refused either.
+bool tb_set_memory_mode(const char* setting);
+
 // Raw DOS calls used by several test programs.
 bool tb_exec(const char* path, uint16_t env, const uint8_t* tail, uint16_t* exit_code);

@@ -3,6 +3,9 @@
 // UTIL_RC (default 0).
 //   UTIL_LOG   log file (default C:\UTIL.LOG)
 //   UTIL_PEEK  hex offset in the parent's image: log the SS and SP words there
+//   UTIL_MODE  "ss:l" (hex): the allocation strategy and the UMB link to set
+//              before the program named is started (high memory only with
+//              the UMBs linked, 40:1, loads it high), put back after it ends
 #include "testbed/lib/tb.h"
 
 static char buf[128];
@@ -64,6 +67,8 @@ extern "C" uint8_t tb_main(uint16_t psp) {
     tb_hex(parent, 4);
     tb_puts(" BLOCK=");
     tb_dec(far_read16((uint16_t)(parent - 1), 3));
+    tb_puts(" PSP=");
+    tb_hex(psp, 4);
     tb_nl();
     FarPointer v16 = far_read_pointer(0, 0x58);
     tb_puts("INT16=");
@@ -85,7 +90,22 @@ extern "C" uint8_t tb_main(uint16_t psp) {
 
     const char* tail = tb_tail();
     while (*tail == ' ') ++tail;
-    if (tb_startswith(tail, "/RUN ")) run_named_program(tail + 5);
+    if (tb_startswith(tail, "/RUN ")) {
+        static uint8_t link = 0xFF, strategy = 0xFF;
+        bool set = tb_getenv("UTIL_MODE", buf, sizeof buf);
+        if (set) {
+            link = dos_memory_mode(0x5802, 0);
+            strategy = dos_memory_mode(0x5800, 0);
+            tb_puts(tb_set_memory_mode(buf) ? "MODE SET " : "MODE REFUSED ");
+            tb_memory_mode_text(buf);
+            tb_puts(buf);
+            tb_nl();
+        }
+        run_named_program(tail + 5);
+        // FF (not read, or refused) sets nothing
+        dos_set_memory_mode(0x5803, link);
+        dos_set_memory_mode(0x5801, strategy);
+    }
 
     uint8_t rc = 0;
     if (tb_getenv("UTIL_RC", buf, sizeof buf)) rc = (uint8_t)tb_parse_dec(buf);

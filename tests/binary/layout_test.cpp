@@ -1,12 +1,14 @@
 // The start-up code lies over the host's vector snapshot and the run state
 // behind it, which only a run writes (cmake/dos.ld). The resize keeps
-// (L + 1,500) / 16 + 1 paragraphs from the PSP and DOS writes a memory
+// (L + slack) / 16 + 1 paragraphs from the PSP and DOS writes a memory
 // control block right behind them, so whatever runs or is read after the
 // resize must lie below that block.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,10 +44,12 @@ struct Layout : ::testing::Test {
         for (auto& s : all) at[s.name] = s.value;
         for (auto n : {"host_vectors", "host_vectors_size", "swaprun_state", "swaprun_state_size", "resident_end",
                        "boot", "boot_kept_end", "image_end",
-                       "launcher_start", "dos_entry"})
+                       "launcher_start", "dos_entry", "resident_slack"})
             ASSERT_TRUE(at.count(n)) << n;
         unsigned last = at["resident_end"] - 1 - 0x400;
-        unsigned paras = (last + 1500) / 16 + 1;
+        // the slack the link was given, the one the launcher's resize was built with
+        ASSERT_EQ(at["resident_slack"], (unsigned)DOS_SLACK);
+        unsigned paras = (last + DOS_SLACK) / 16 + 1;
         block_end = paras * 16 - 0x100;  // the image starts 100h bytes after the PSP
     }
     std::string between(unsigned from, unsigned to) const {
@@ -98,6 +102,21 @@ TEST_F(Layout, AboveTheBlockOnlyWhatRunsBeforeTheResize) {
                         x.name.find("prepare_file_filter") != std::string::npos)
                 << x.name;
     EXPECT_NE(between(at["boot_kept_end"], at["image_end"]), "");
+}
+
+// swaprun/swap.cpp stores only AH of the function each piece's call takes:
+// AL is 0 because its pass starts as zeros, which the image holds below
+// the host snapshot only (what lies behind it starts as start-up code).
+TEST_F(Layout, TheSwapPassStartsAsZerosInTheImage) {
+    const Symbol* pass = nullptr;
+    for (auto& x : all)
+        if (x.name.rfind("_ZL4pass", 0) == 0) pass = &x;
+    ASSERT_NE(pass, nullptr) << "no pass of swaprun/swap.cpp";
+    EXPECT_LE(pass->value + pass->size, at["host_vectors"]);
+    std::ifstream bin(LAUNCH_BIN, std::ios::binary);
+    std::string image((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
+    ASSERT_GE(image.size(), pass->value + pass->size - 0x400);
+    EXPECT_EQ(image.substr(pass->value - 0x400, pass->size), std::string(pass->size, '\0'));
 }
 
 }  // namespace

@@ -3,138 +3,27 @@
 // return left among them would return to the wrong place, so none may be
 // left in any code section the map lists. And g++ still lays out a
 // function's stack arguments behind a 4-byte return address, so no function
-// may read one: none may take more than three arguments.
+// may read one: none may take more than three arguments. tools/linkcheck
+// checks both as a step of the link; these tests check its finders on
+// crafted code and run them on the linked launcher again.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
-#include <regex>
-#include <string>
-#include <vector>
+#include <sstream>
+
+#include "tools/linkcheck.h"
 
 namespace {
 
-struct Range {
-    std::string name;
-    unsigned start, size;
-};
+using linkcheck::classify;
+using linkcheck::Kind;
+using linkcheck::stack_argument_read;
 
-bool is_code(const std::string& section) {
-    return section.rfind(".text", 0) == 0 || section == ".boot.late.text" || section == ".boot.early";
-}
-
-// The input sections of the map, a long name on a line of its own.
-std::vector<Range> code_ranges(const std::string& map) {
-    std::vector<Range> out;
-    std::ifstream in(map);
-    std::regex head(R"(^ (\.\S+)\s*(.*)$)"), place(R"(^\s*0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+\S)");
-    std::string line, next;
-    while (std::getline(in, line)) {
-        std::smatch h, p;
-        if (!std::regex_match(line, h, head) || !is_code(h[1])) continue;
-        std::string rest = h[2];
-        if (rest.empty()) {
-            if (!std::getline(in, next)) break;
-            rest = next;
-        }
-        if (!std::regex_search(rest, p, place)) continue;
-        Range r{h[1], (unsigned)std::stoul(p[1], nullptr, 16), (unsigned)std::stoul(p[2], nullptr, 16)};
-        if (r.size) out.push_back(r);
-    }
-    return out;
-}
-
-// One line of `objdump -d -Mi8086 --no-show-raw-insn`: its instruction.
-enum class Kind { Other, Near16, Wide };
-Kind classify(const std::string& insn) {
-    std::smatch m;
-    static const std::regex form(R"(^(\S+)\s*(.*)$)");
-    if (!std::regex_match(insn, m, form)) return Kind::Other;
-    std::string op = m[1], args = m[2];
-    if (op == "calll" || op == "retl") return Kind::Wide;
-    if (op == "call" || op == "ret") return args.rfind("*%e", 0) == 0 ? Kind::Wide : Kind::Near16;
-    return Kind::Other;
-}
-
-// Where, in one function's instructions, it reads its stack at or above its
-// return address: there g++ would find a fourth argument. The depth below
-// the return address follows pushes, pops and ESP adjustments; after a
-// return or a jump the next block has the prologue's depth. A function that
-// loads ESP itself (an entry switching stacks) is not C++ and is skipped.
-// Empty when it reads none.
-std::string stack_argument_read(const std::vector<std::string>& insns) {
-    static const std::regex loads_sp(R"(^(mov|movl|movw|movzwl|lss|lssl|lssw)\s.*,%e?sp$)");
-    for (const std::string& i : insns)
-        if (std::regex_match(i, loads_sp)) return "";
-    static const std::regex form(R"(^(\S+)\s*(.*)$)"), adjust(R"(^(sub|add)\s+\$0x([0-9a-f]+),%e?sp$)"),
-        at_esp(R"((-?0x[0-9a-f]+)?\(%esp)");
-    int depth = 0, frame = -1;
-    for (const std::string& i : insns) {
-        std::smatch m;
-        if (!std::regex_match(i, m, form)) continue;
-        std::string op = m[1], args = m[2];
-        bool push = op.rfind("push", 0) == 0, pop = op.rfind("pop", 0) == 0;
-        if (push || pop) {
-            int n = op.find("al") != std::string::npos ? 32
-                    : op.back() == 'l' || args.rfind("%e", 0) == 0 ? 4
-                    : op == "pusha" || op == "popa" ? 16 : 2;
-            depth += push ? n : -n;
-            continue;
-        }
-        std::smatch a;
-        if (std::regex_match(i, a, adjust)) {
-            int n = (int)std::stoul(a[2], nullptr, 16);
-            depth += a[1] == "sub" ? n : -n;
-            continue;
-        }
-        if (frame < 0) frame = depth;
-        for (std::sregex_iterator it(args.begin(), args.end(), at_esp), end; it != end; ++it) {
-            int off = (*it)[1].matched ? (int)std::stol((*it)[1], nullptr, 0) : 0;
-            if (off >= depth) return i;
-        }
-        if (op == "ret" || op == "jmp") depth = frame;
-    }
-    return "";
-}
-
-// One code range's functions: each symbol's name and instructions.
-std::vector<std::pair<std::string, std::vector<std::string>>> functions(const Range& r) {
-    char cmd[600];
-    std::snprintf(cmd, sizeof cmd, "objdump -d -Mi8086 --no-show-raw-insn --start-address=0x%x --stop-address=0x%x %s",
-                  r.start, r.start + r.size, LAUNCH_ELF);
-    std::vector<std::pair<std::string, std::vector<std::string>>> out;
-    FILE* p = popen(cmd, "r");
-    if (!p) return out;
-    char buf[512];
-    std::regex head(R"(^[0-9a-f]+ <(.+)>:\s*$)"), insn(R"(^\s*[0-9a-f]+:\s+(\S.*?)\s*$)");
-    while (fgets(buf, sizeof buf, p)) {
-        std::string line(buf);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        std::smatch m;
-        if (std::regex_match(line, m, head)) out.push_back({m[1], {}});
-        else if (!out.empty() && std::regex_match(line, m, insn)) out.back().second.push_back(m[1]);
-    }
-    pclose(p);
-    return out;
-}
-
-std::vector<std::string> disassemble(const Range& r) {
-    char cmd[600];
-    std::snprintf(cmd, sizeof cmd, "objdump -d -Mi8086 --no-show-raw-insn --start-address=0x%x --stop-address=0x%x %s",
-                  r.start, r.start + r.size, LAUNCH_ELF);
-    std::vector<std::string> out;
-    FILE* p = popen(cmd, "r");
-    if (!p) return out;
-    char buf[512];
-    std::regex insn(R"(^\s*[0-9a-f]+:\s+(\S.*?)\s*$)");
-    while (fgets(buf, sizeof buf, p)) {
-        std::string line(buf);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        std::smatch m;
-        if (std::regex_match(line, m, insn)) out.push_back(m[1]);
-    }
-    pclose(p);
-    return out;
+std::string read(const char* path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 TEST(NearCalls, TheClassifierTellsTheWidths) {
@@ -152,28 +41,17 @@ TEST(NearCalls, TheClassifierTellsTheWidths) {
         {"calll  *0x1234", Kind::Wide},        // 66 FF 16
         {"lcall  *%cs:0x10", Kind::Other},     // far: the caller's own frame
         {"jmp    0x4f0", Kind::Other},
+        // a prefix in front does not hide the width
+        {"repz retl", Kind::Wide},             // F3 66 C3: g++'s "rep ret" that near/as left alone
+        {"repz ret", Kind::Near16},            // F3 C3
+        {"bnd ret", Kind::Near16},             // F2 C3
+        {"ds ret", Kind::Near16},              // 3E C3
+        {"addr32 ret", Kind::Near16},          // 67 C3
+        {"addr32 calll 0x1e", Kind::Wide},     // 66 67 E8 rel32
+        {"bnd call 0x22", Kind::Near16},       // F2 E8 rel16
+        {"ret    $0x4", Kind::PopsArguments},  // C2: the callee takes stack arguments
     };
     for (const Case& c : cases) EXPECT_EQ(classify(c.insn), c.kind) << c.insn;
-}
-
-TEST(NearCalls, NoCallOrReturnOfTheLauncherIs32Bit) {
-    std::vector<Range> ranges = code_ranges(LAUNCH_MAP);
-    bool entry = false, boot = false;
-    for (const Range& r : ranges) {
-        entry |= r.name == ".text.entry";
-        boot |= r.name == ".boot.late.text";
-    }
-    ASSERT_TRUE(entry && boot) << "the map lists no launcher code";
-    unsigned near = 0;
-    for (const Range& r : ranges) {
-        for (const std::string& i : disassemble(r)) {
-            Kind k = classify(i);
-            EXPECT_NE(k, Kind::Wide) << r.name << ": " << i;
-            near += k == Kind::Near16;
-        }
-    }
-    // C++ calls C++, asm and back: far more than the handful asm makes alone.
-    EXPECT_GT(near, 60u);
 }
 
 TEST(NearCalls, TheStackReadFinderSeesArgumentsOnly) {
@@ -194,18 +72,92 @@ TEST(NearCalls, TheStackReadFinderSeesArgumentsOnly) {
          ""},
         {"a constant through the stack", {"pushl  $0x2", "pop    %edx", "mov    (%esp),%eax", "ret"}, "mov    (%esp),%eax"},
         {"an entry that switches stacks", {"mov    $0x3e8,%esp", "mov    0x4(%esp),%eax", "ret"}, ""},
+        {"a read before the stack switch", {"mov    0x4(%esp),%eax", "mov    $0x3e8,%esp", "ret"}, "mov    0x4(%esp),%eax"},
+        {"an argument pushed on", {"pushl  0x4(%esp)", "call   0x10", "pop    %eax", "ret"}, "pushl  0x4(%esp)"},
+        {"segment registers are two bytes",
+         {"push   %es", "push   %ds", "mov    0x2(%esp),%ax", "pop    %ds", "pop    %es", "ret"}, ""},
+        // -fno-omit-frame-pointer: the frame register holds SP after the push
+        {"a frame pointer's argument",
+         {"push   %ebp", "mov    %esp,%ebp", "mov    0x8(%ebp),%ecx", "pop    %ebp", "ret"}, "mov    0x8(%ebp),%ecx"},
+        {"a frame pointer's locals",
+         {"push   %ebp", "mov    %esp,%ebp", "sub    $0x10,%esp", "mov    %eax,-0x10(%ebp)", "mov    -0x4(%ebp,%esi,1),%eax",
+          "leavel", "ret"},
+         ""},
+        {"a 16-bit frame pointer's argument", {"push   %bp", "mov    %sp,%bp", "mov    0x4(%bp),%ax", "pop    %bp", "ret"},
+         "mov    0x4(%bp),%ax"},
+        {"after leave the saved registers are SP's again",
+         {"push   %ebx", "push   %ebp", "mov    %esp,%ebp", "leavel", "mov    (%esp),%eax", "pop    %ebx", "ret"}, ""},
+        {"a copy of SP in another register",
+         {"push   %ebx", "mov    %esp,%ebx", "mov    0x8(%ebx),%eax", "pop    %ebx", "ret"}, "mov    0x8(%ebx),%eax"},
+        {"a copy of SP moved by LEA", {"lea    0x4(%esp),%esi", "mov    (%esi),%eax", "ret"}, "mov    (%esi),%eax"},
+        {"a copy of SP moved down", {"mov    %esp,%edi", "sub    $0x10,%edi", "mov    0xc(%edi),%eax", "ret"}, ""},
+        {"a copy of SP moved up", {"mov    %esp,%edi", "add    $0x4,%edi", "mov    (%edi),%eax", "ret"}, "mov    (%edi),%eax"},
+        {"a copy of SP overwritten", {"mov    %esp,%esi", "mov    $0xc84,%esi", "mov    0x4(%esi),%al", "ret"}, ""},
+        {"a copy of SP lost to a call", {"mov    %esp,%eax", "call   0x10", "mov    0x4(%eax),%al", "ret"}, ""},
+        // an INT's handler reads its IRET frame and DOS's words under it
+        {"an interrupt handler",
+         {"push   %bp", "mov    %sp,%bp", "cmp    %ax,0xa(%bp)", "pop    %bp", "je     0x40", "ljmp   *%cs:0xeec"}, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(stack_argument_read(c.insns), c.read) << c.what;
 }
 
-TEST(NearCalls, NoFunctionOfTheLauncherReadsAStackArgument) {
+// What the link step reports for a program: each problem with the
+// function it lies in.
+TEST(NearCalls, TheProblemsOfAProgramNameTheirFunctions) {
+    std::string text =
+        "00000400 <f>:\n"
+        "     400:\tpush   %ebx\n"
+        "     402:\tmov    %esp,%ebx\n"
+        "     405:\tmov    0x8(%ebx),%eax\n"
+        "     409:\tpop    %ebx\n"
+        "     40b:\trepz retl\n"
+        "0000040e <g>:\n"
+        "     40e:\tcall   400 <f>\n"
+        "     411:\tret\n";
+    linkcheck::Program p = linkcheck::parse(text, {{".text", 0x400, 0x13}});
+    unsigned calls = 0;
+    EXPECT_EQ(linkcheck::near_call_problems(p, &calls),
+              (std::vector<std::string>{"f: a 32-bit call or return: repz retl",
+                                        "f reads an argument from the stack: mov    0x8(%ebx),%eax"}));
+    EXPECT_EQ(calls, 2u);
+}
+
+struct LauncherCalls : ::testing::Test {
+    static linkcheck::Program& program() {
+        static linkcheck::Program p = linkcheck::load(LAUNCH_ELF, read(LAUNCH_MAP));
+        return p;
+    }
+};
+
+TEST_F(LauncherCalls, NoCallOrReturnOfTheLauncherIs32Bit) {
+    std::vector<linkcheck::Range> ranges = linkcheck::code_ranges(read(LAUNCH_MAP));
+    bool entry = false, boot = false;
+    for (const linkcheck::Range& r : ranges) {
+        entry |= r.name == ".text.entry";
+        boot |= r.name == ".boot.late.text";
+    }
+    ASSERT_TRUE(entry && boot) << "the map lists no launcher code";
+    unsigned near = 0;
+    for (const auto& [a, i] : program().code) {
+        Kind k = classify(i.text);
+        EXPECT_NE(k, Kind::Wide) << std::hex << a << ": " << i.text;
+        EXPECT_NE(k, Kind::PopsArguments) << std::hex << a << ": " << i.text;
+        near += k == Kind::Near16;
+    }
+    // C++ calls C++, asm and back: far more than the handful asm makes alone.
+    EXPECT_GT(near, 60u);
+}
+
+TEST_F(LauncherCalls, NoFunctionOfTheLauncherReadsAStackArgument) {
     unsigned checked = 0;
-    for (const Range& r : code_ranges(LAUNCH_MAP))
-        for (const auto& [name, insns] : functions(r)) {
-            EXPECT_EQ(stack_argument_read(insns), "") << name;
-            ++checked;
-        }
+    for (const auto& [name, insns] : program().functions) {
+        EXPECT_EQ(stack_argument_read(insns), "") << name;
+        ++checked;
+    }
     EXPECT_GT(checked, 30u) << "the map lists too few functions";
+    unsigned calls = 0;
+    EXPECT_EQ(linkcheck::near_call_problems(program(), &calls), std::vector<std::string>{});
+    EXPECT_GT(calls, 60u);
 }
 
 }  // namespace

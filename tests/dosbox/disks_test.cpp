@@ -1,11 +1,12 @@
-// The floppy images of tools/make-disks.sh: what the command writes, how it
-// treats old images, a missing build and a missing mtools, and a complete
-// SingleDrive run in DOSBox from the images themselves.
+// The floppy images of tools/make-disks.sh: what the command writes (disks
+// laid out as DOS's FORMAT lays them out, each with a serial number of its
+// own), how it treats old images, a missing build and a missing mtools, and
+// a complete SingleDrive run in DOSBox from the images themselves.
 //
-// How the run uses the images: LAUNCH.EXE is started from LAUNCH.IMG
-// (mounted as D:), and PROGRAM.IMG is drive A:, the one floppy drive of
-// SingleDrive mode: the launcher writes and reads its swap files on that
-// FAT12 image and starts the guest from its \3D. DOSBox 0.74 cannot put
+// How the run uses the images: LAUNCH.EXE is taken out of LAUNCH.IMG onto
+// C:, and PROGRAM.IMG is drive A:, the one floppy drive of SingleDrive
+// mode: the launcher writes and reads its swap files on that FAT12 image
+// and starts the guest from its \3D. DOSBox 0.74 cannot put
 // another image into a mounted drive (several images per drive work for CD
 // images only, and Ctrl+F4 needs a window), and its FAT driver spoils images
 // when files are copied between two images, deleted or renamed into another
@@ -14,9 +15,10 @@
 // its own name only while its disk is in the drive. The two labelled swap
 // disks are checked as the command writes them.
 // The driver also keeps the FAT sector it read last for all image drives,
-// known by its number alone, so each image has its FAT at sectors of its
-// own: else the first swap write on A: would take D:'s FAT for A:'s, and
-// the guest's file would end where LAUNCH.EXE's chain ends.
+// known by its number alone: with LAUNCH.IMG mounted beside PROGRAM.IMG the
+// first swap write on A: would take the other's FAT for A:'s. So the run
+// mounts one image, and the tests that mount several ask the command for
+// images with each FAT at sectors of its own (--dosbox).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,6 +79,38 @@ const ImageCase kImages[] = {
     {"PROGRAM.IMG", "CORVISTAPRG", {"3D", "3D/C3.VKT"}},
 };
 
+const char* const kAllImages[] = {"LAUNCH.IMG", "QRLSWAP1.IMG", "QRLSWAP2.IMG", "PROGRAM.IMG", "LTEST.IMG"};
+
+// A value of minfo's boot sector listing, as "reserved (boot) sectors".
+std::string boot_field(const fs::path& image, const std::string& key) {
+    for (auto& l : lines(capture("minfo -i " + quoted(image) + " ::")))
+        if (l.rfind(key + ": ", 0) == 0) return l.substr(key.size() + 2);
+    return "";
+}
+
+// What DOS's FORMAT writes on a 1.44 MB disk; the serial numbers go to
+// `serials`.
+void expect_format_layout(const fs::path& dir, std::vector<std::string>& serials) {
+    for (const char* f : kAllImages) {
+        SCOPED_TRACE(f);
+        const fs::path img = dir / f;
+        EXPECT_EQ(boot_field(img, "reserved (boot) sectors"), "1");
+        EXPECT_EQ(boot_field(img, "fats"), "2");
+        EXPECT_EQ(boot_field(img, "sectors per fat"), "9");
+        EXPECT_EQ(boot_field(img, "max available root directory slots"), "224");
+        EXPECT_EQ(boot_field(img, "media descriptor byte"), "0xf0");
+        EXPECT_EQ(boot_field(img, "cluster size"), "1 sectors");
+        EXPECT_EQ(boot_field(img, "small size"), "2880 sectors");
+        EXPECT_EQ(boot_field(img, "sectors per track"), "18");
+        EXPECT_EQ(boot_field(img, "heads"), "2");
+        EXPECT_EQ(hex(slurp(img).substr(0x26, 1)), "29") << "the extended boot record, with the serial number";
+        serials.push_back(boot_field(img, "serial number"));
+        EXPECT_EQ(serials.back().size(), 8u);
+    }
+}
+
+bool all_different(const std::vector<std::string>& v) { return std::set<std::string>(v.begin(), v.end()).size() == v.size(); }
+
 void expect_fresh_images(const fs::path& dir, const fs::path& dos) {
     for (auto& c : kImages) {
         SCOPED_TRACE(c.file);
@@ -89,6 +123,9 @@ void expect_fresh_images(const fs::path& dir, const fs::path& dos) {
     // Compared whole, without printing binaries.
     EXPECT_TRUE(file_in(dir / "LAUNCH.IMG", "LAUNCH.EXE") == slurp(dos / "LAUNCH.EXE"));
     EXPECT_TRUE(file_in(dir / "PROGRAM.IMG", "3D/C3.VKT") == slurp(dos / "C3.VKT"));
+    std::vector<std::string> serials;
+    expect_format_layout(dir, serials);
+    EXPECT_TRUE(all_different(serials)) << ::testing::PrintToString(serials);
 }
 
 }  // namespace
@@ -134,6 +171,44 @@ TEST(MakeDisks, ReplacesOldImagesInsteadOfAddingToThem) {
     r = shell("tools/make-disks.sh " + dir.string());
     ASSERT_EQ(r.status, 0) << r.output;
     expect_fresh_images(dir, fs::path(BUILD_DIR) / "dos");
+}
+
+// Each run gives every image a serial number of its own: floppies written
+// from two runs' images are told apart by DOS too.
+TEST(MakeDisks, SerialNumbersDifferPerImageAndPerRun) {
+    const fs::path dir = scratch("MakeDisks.Serials");
+    std::vector<std::string> serials;
+    for (int run = 0; run < 2; ++run) {
+        auto r = shell("tools/make-disks.sh " + dir.string());
+        ASSERT_EQ(r.status, 0) << r.output;
+        expect_format_layout(dir, serials);
+    }
+    EXPECT_EQ(serials.size(), 2 * std::size(kAllImages));
+    EXPECT_TRUE(all_different(serials)) << ::testing::PrintToString(serials);
+}
+
+// The tests' images: the same files, but the FATs of the images that are
+// mounted together start at sectors of their own (LAUNCH.IMG beside
+// PROGRAM.IMG; a swap disk, PROGRAM.IMG and LTEST.IMG in the kit's disk
+// runs).
+TEST(MakeDisks, DosboxImagesHaveTheirFatsApart) {
+    const fs::path dir = scratch("MakeDisks.Dosbox");
+    auto r = shell("tools/make-disks.sh --dosbox " + dir.string());
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (auto& c : kImages) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(label(dir / c.file), c.label);
+        EXPECT_EQ(listing(dir / c.file), c.names);
+    }
+    auto fat_at = [&](const char* f) { return boot_field(dir / f, "reserved (boot) sectors"); };
+    for (auto group : {std::vector<const char*>{"LAUNCH.IMG", "PROGRAM.IMG"},
+                       std::vector<const char*>{"QRLSWAP1.IMG", "PROGRAM.IMG", "LTEST.IMG"},
+                       std::vector<const char*>{"QRLSWAP2.IMG", "PROGRAM.IMG", "LTEST.IMG"}}) {
+        std::vector<std::string> at;
+        for (auto f : group) at.push_back(fat_at(f));
+        EXPECT_TRUE(all_different(at)) << ::testing::PrintToString(at);
+    }
+    EXPECT_TRUE(file_in(dir / "PROGRAM.IMG", "3D/C3.VKT") == slurp(fs::path(BUILD_DIR) / "dos" / "C3.VKT"));
 }
 
 // A build tree without the DOS programs is built first.
@@ -186,7 +261,7 @@ TEST(DiskImages, CompleteSingleDriveRunFromTheImages) {
     auto made = shell("tools/make-disks.sh " + disks.string());
     ASSERT_EQ(made.status, 0) << made.output;
     s.imgmount('A', disks / "PROGRAM.IMG", "floppy");
-    s.imgmount('D', disks / "LAUNCH.IMG", "floppy");
+    s.write("LAUNCH.EXE", file_in(disks / "LAUNCH.IMG", "LAUNCH.EXE"));
     s.put(dos_program("QRLUTL.EXE"), "QRLUTL.EXE");
     s.put(dos_program("HOST.EXE"), "HOST.EXE");
     s.put(dos_program("TBHELP.EXE"), "TBHELP.EXE");
@@ -196,7 +271,7 @@ TEST(DiskImages, CompleteSingleDriveRunFromTheImages) {
     s.env("HOST_STATION", "07");
     s.env("GUEST_FILES", "C DEF_DATA.3D");
     s.cmd("TBHELP CFG.TXT > NUL");
-    s.cmd("D:\\LAUNCH.EXE /RUN HOST.EXE > OUT.TXT");
+    s.cmd("C:\\LAUNCH.EXE /RUN HOST.EXE > OUT.TXT");
     s.cmd("C:\\TBHELP.EXE /DUMP C:\\HELPER.LOG > NUL");
     s.run(60);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dosbox.h"
@@ -124,6 +125,8 @@ TEST(FileFilter, RewritesNamesAndSharesOpensAndPassesTheRest) {
             // take a timer interrupt's frames (DOS enables interrupts). The
             // C++ work on the caller's stack would take some 90 bytes more.
             EXPECT_LE(stack_of(r), passed_stack + 24) << r;
+            // a rename ran on the filter's stack; a call passed on left none
+            EXPECT_TRUE(r.ends_with(std::string(c.fn) == "3C" || std::string(c.fn) == "3D" ? " IF=0" : " IF=-")) << r;
             std::string d = dos_line(log, c.fn, c.name);
             ASSERT_FALSE(d.empty()) << "DOS got no " << c.fn << " call with " << c.name;
             EXPECT_EQ(reg(d, "AL"), c.al) << d;
@@ -161,6 +164,28 @@ TEST(FileFilter, RewritesNamesAndSharesOpensAndPassesTheRest) {
         read_seen |= starts(l, "21 3F AL=00 ") && reg(l, "CX") == "0012" && reg(l, "DX") == "0100";
     }
     EXPECT_TRUE(write_seen && read_seen);
+}
+
+// A hook of the guest's may chain to the filter with interrupts enabled
+// (an INT would have masked them); the filter masks them itself, as its
+// stack takes one call at a time. FILTDRV's + enters it so; IF= is what
+// the filter saved on its stack as it went to the rename.
+TEST(FileFilter, MasksInterruptsForTheRenameWhenEnteredWithThemEnabled) {
+    Scenario s;
+    s.write("3D\\DE07DATA.3D", "station file");
+    s.write("3D\\DEF_DATA.3D", "common file");
+    s.env("FD_STATION", "07");
+    s.drive("+O00=C:\\3D\\DEF_DATA.3D +C=def_data.3d +F=C:\\3D\\DEF_DATA.3D", "OUT.TXT");
+    s.finish();
+    std::string out = s.read("OUT.TXT");
+    ASSERT_EQ(lines(out).back(), "DONE") << out;
+    for (auto [label, name, saved] : {std::tuple{"O00", "C:\\3D\\DE07DATA.3D", "0"}, std::tuple{"C", "de07data.3d", "0"},
+                                      std::tuple{"F", "C:\\3D\\DEF_DATA.3D", "-"}}) {
+        std::string r = report(out, label);
+        EXPECT_TRUE(starts(r, std::string(label) + " NAME=" + name + " ")) << r;
+        EXPECT_NE(r.find(" CF=0 KEPT "), std::string::npos) << r;
+        EXPECT_TRUE(r.ends_with(std::string(" IF=") + saved)) << r;
+    }
 }
 
 TEST(FileFilter, HookedOnInt21WithThePreviousHandlerKept) {

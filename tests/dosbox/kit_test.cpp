@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -77,16 +78,20 @@ std::vector<std::string> full_pass(const std::vector<std::string>& disk_run = {}
 }
 
 // A scenario with the kit's images made by the README's command, the
-// probe on C: and, unless told otherwise, LTEST.IMG as A:.
+// probe on C: and, unless told otherwise, LTEST.IMG as A:. Several images
+// mounted at once need the tests' images, whose FATs lie apart
+// (disks_test.cpp says why). DOSBox gives no upper memory unless asked
+// for: the kit's LH run comes only where DOS has some free.
 struct Kit {
     Dosbox s;
     fs::path disks, image;
     std::set<std::string> own = {"PROBE.EXE", "P1.LOG", "P2.LOG"};  // the test's files on C:
 
     enum class A { Image, Folder, None };
-    explicit Kit(A a = A::Image) {
+    explicit Kit(A a = A::Image, bool several_images = false, bool upper_memory = false) {
+        s.option("dos", "umb", upper_memory ? "true" : "false");
         disks = s.dir() / "disks";
-        auto made = shell("tools/make-disks.sh " + disks.string());
+        auto made = shell(std::string("tools/make-disks.sh ") + (several_images ? "--dosbox " : "") + disks.string());
         EXPECT_EQ(made.status, 0) << made.output;
         image = disks / "LTEST.IMG";
         if (a == A::Image) s.imgmount('A', image, "floppy");
@@ -201,6 +206,7 @@ TEST(FieldKit, AllChecksPassOnTodaysLauncher) {
     EXPECT_EQ(k.left_on_c(), std::set<std::string>{"LTEST.LOG"});
     EXPECT_EQ(lines(k.s.read("CWD.TXT")), std::vector<std::string>{"C:\\WORK"});
     k.expect_nothing_resident();
+    EXPECT_TRUE(has(all, "LTEST: DOS has no upper memory free (UMBs): no run with LH")) << log;
     // the details: each program's log and the screen, per run
     for (const char* detail : {"  H.LOG| HOST INTACT", "  G.LOG| FILE C DE07DATA.3D AX=0005 CF=0",
                                "  U.LOG| RAN HOST.EXE RC=0", "  screen| Returning to Quorel....Please standby"})
@@ -283,6 +289,21 @@ const FaultCase kFaults[] = {
       "FAIL  run 1: left resident: 2 memory blocks (freed)",
       "FAIL  run 2: LAUNCH.EXE did not start QRLUTL.EXE (no U.LOG)", "FAIL  run 2: HOST.EXE did not start (no H.LOG)",
       "FAIL  run 2: the guest ran as C:\\3D\\LAUNCH.EXE in C:\\3D",
+      "FAIL  run 2: station code 07 missing: the guest made DEF_DATA.3D 3DCONFIG.3DS",
+      "FAIL  run 2: the host did not come back (no verdict in H.LOG)", "FAIL  run 2: screen line 1 is *",
+      "FAIL  run 2: left resident: 2 memory blocks (freed)"},
+     "LTEST: 5 passed, 13 failed"},
+    // the same with the name as MS-DOS 4.00 keeps it: a bare name is taken
+    // only for the guest's own
+    {"StaysResidentBareName",
+     "C3.VKT",
+     "GUEST_DO=TSR BARENAME",
+     {"FAIL  run 1: LAUNCH.EXE did not start QRLUTL.EXE (no U.LOG)", "FAIL  run 1: HOST.EXE did not start (no H.LOG)",
+      "FAIL  run 1: the guest ran as LAUNCH.EXE in C:\\3D",
+      "FAIL  run 1: the host did not come back (no verdict in H.LOG)", "FAIL  run 1: screen line 1 is *",
+      "FAIL  run 1: left resident: 2 memory blocks (freed)",
+      "FAIL  run 2: LAUNCH.EXE did not start QRLUTL.EXE (no U.LOG)", "FAIL  run 2: HOST.EXE did not start (no H.LOG)",
+      "FAIL  run 2: the guest ran as LAUNCH.EXE in C:\\3D",
       "FAIL  run 2: station code 07 missing: the guest made DEF_DATA.3D 3DCONFIG.3DS",
       "FAIL  run 2: the host did not come back (no verdict in H.LOG)", "FAIL  run 2: screen line 1 is *",
       "FAIL  run 2: left resident: 2 memory blocks (freed)"},
@@ -496,42 +517,150 @@ TEST(FieldKit, RunsInFullAfterTheLeftoversAreRemoved) {
     EXPECT_EQ(last_line(k.log()), "LTEST: 18 passed, 0 failed");
 }
 
-// The shell's environment nearly full: the settings of run 1 do not all
-// fit. LTEST says so and cleans up; the launcher never runs with half its
-// settings (its programs would write their logs to C:\ then).
-TEST(FieldKit, FullEnvironmentIsReported) {
-    Kit k;
-    k.own.insert("FILL.BAT");
-    k.own.insert("EMPTY.BAT");
-    std::string fill = "@echo off\r\n", empty = "@echo off\r\n";
-    for (int i = 0; i < 100; ++i) {
-        std::string n = "F" + std::to_string(100 + i);
-        fill += "set " + n + "=123456\r\n";
-        empty += "set " + n + "=\r\n";
-    }
-    // room for HOST_SYSDRV and a little more
+// ------------------------------------------------ a small environment
+
+// LTEST sets no variable and LTCHECK gives each run its settings in an
+// environment of its own, so a shell with little room passes as any other:
+// COMMAND /C (its environment holds little more than it was given), the
+// same with about 40 bytes left, and the first shell nearly full. The log
+// says how full the shell that ran LTEST was.
+struct RoomCase {
+    const char* name;
+    std::string batch;  // C:\ROOM.BAT, when the row needs one
+    bool fill_first;    // ROOM.BAT fills the first shell's environment before the probe
+    const char* command;
+    int most_free;  // bytes left in that shell's environment: less than the settings take
+};
+
+void PrintTo(const RoomCase& c, std::ostream* os) { *os << c.name; }
+
+std::string filled_shell() {
+    std::string fill = "@echo off\r\n";
+    for (int i = 0; i < 100; ++i) fill += "set F" + std::to_string(100 + i) + "=123456\r\n";
+    // a little room again
     for (int i = 0; i < 5; ++i) fill += "set F" + std::to_string(100 + i) + "=\r\n";
-    k.s.write("FILL.BAT", fill);
-    k.s.write("EMPTY.BAT", empty);
-    k.s.cmd("call C:\\FILL.BAT > NUL");
+    return fill;
+}
+
+const RoomCase kRoom[] = {
+    {"CommandC", "", false, "command /c A:\\LTEST.BAT", 100},
+    {"CommandCWithFortyBytesLeft",
+     "@echo off\r\nset LTFILL=123456789012345678901234567890123456789012345678\r\ncall A:\\LTEST.BAT\r\n", false,
+     "command /c C:\\ROOM.BAT", 40},
+    {"ShellNearlyFull", filled_shell(), true, "call A:\\LTEST.BAT", 80},
+};
+
+class KitRoom : public ::testing::TestWithParam<RoomCase> {};
+
+TEST_P(KitRoom, AllChecksPassInAShellWithLittleRoom) {
+    const RoomCase& c = GetParam();
+    Kit k;
+    if (!c.batch.empty()) {
+        k.own.insert("ROOM.BAT");
+        k.s.write("ROOM.BAT", c.batch);
+    }
+    if (c.fill_first) k.s.cmd("call C:\\ROOM.BAT > NUL");
+    k.probe(1);
+    k.s.cmd(c.command);
+    k.probe(2);
+    k.s.run(90);
+
+    const std::string log = k.log();
+    EXPECT_EQ(checks(log), full_pass()) << log;
+    EXPECT_EQ(last_line(log), "LTEST: 18 passed, 0 failed") << log;
+    auto room = lines_starting(log, "shell environment: ");
+    ASSERT_EQ(room.size(), 1u) << log;
+    int used = 0, size = 0;
+    ASSERT_EQ(std::sscanf(room[0].c_str(), "shell environment: %d of %d bytes used", &used, &size), 2) << room[0];
+    EXPECT_LE(size - used, c.most_free) << room[0];
+    EXPECT_EQ(k.left_on_c(), std::set<std::string>{"LTEST.LOG"});
+    k.expect_nothing_resident();
+}
+INSTANTIATE_TEST_SUITE_P(Rows, KitRoom, ::testing::ValuesIn(kRoom),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// MS-DOS 4.00 keeps the guest's name behind its environment as EXEC got it,
+// "C3.VKT" (the launcher starts it from its directory); the guest's current
+// directory then shows where it ran.
+TEST(FieldKit, TakesTheGuestsNameAsDosKeepsIt) {
+    Kit k;
+    k.probe(1);
+    k.s.cmd("set GUEST_DO=BARENAME");
+    k.s.cmd("call A:\\LTEST.BAT");
+    k.s.cmd("set GUEST_DO=");
+    k.probe(2);
+    k.s.run(90);
+
+    const std::string log = k.log();
+    EXPECT_EQ(checks(log), full_pass()) << log;
+    EXPECT_EQ(last_line(log), "LTEST: 18 passed, 0 failed") << log;
+    EXPECT_EQ(lines_starting(log, "  G.LOG| PROGRAM="),
+              (std::vector<std::string>{"  G.LOG| PROGRAM=C3.VKT", "  G.LOG| PROGRAM=C3.VKT"}))
+        << log;
+    k.expect_nothing_resident();
+}
+
+// ------------------------------------------------------ loaded high
+
+// Upper memory free: a third run, with LH LAUNCH through the shell, and a
+// last check of where the launcher's block lay. The launcher's header
+// decides whether DOS can put it there: as built it asks for its own block
+// and goes into upper memory; with a header that asks for all memory
+// (maximum FFFFh) DOS loads it low, and the run passes all the same but for
+// that check. The helper stands for the person who would press a key at a
+// fatal stop, so a launcher that loses the host under LH fails fast.
+struct HighCase {
+    const char* name;
+    bool all_memory;  // the header's allocation: minimum 0, maximum FFFFh
+    std::string where;
+};
+
+void PrintTo(const HighCase& c, std::ostream* os) { *os << c.name; }
+
+const HighCase kHigh[] = {
+    {"AsBuilt", false, "PASS  run 3: LH loaded LAUNCH.EXE into upper memory, at "},
+    {"HeaderAsksForAllMemory", true, "FAIL  run 3: LH loaded LAUNCH.EXE low, at "},
+};
+
+class KitHigh : public ::testing::TestWithParam<HighCase> {};
+
+TEST_P(KitHigh, SaysWhereTheLauncherLay) {
+    const HighCase& c = GetParam();
+    Kit k(Kit::A::Image, false, true);
+    if (c.all_memory) {
+        std::string exe = slurp(dos_program("LAUNCH.EXE"));
+        ASSERT_GT(exe.size(), 0x20u);
+        exe[0x0A] = exe[0x0B] = 0;
+        exe[0x0C] = exe[0x0D] = (char)0xFF;
+        const fs::path variant = k.s.dir() / "LAUNCH.EXE";
+        std::ofstream(variant, std::ios::binary) << exe;
+        k.replace("LAUNCH.EXE", variant);
+    }
+    for (const char* f : {"TBHELP.EXE", "CFG.TXT"}) k.own.insert(f);
+    k.s.put(dos_program("TBHELP.EXE"), "TBHELP.EXE");
+    k.s.write("CFG.TXT", "NOLOG\r\nKEYS 1C0D\r\nDUMPTO C:\\EXHAUST.LOG\r\n");
+    k.s.cmd("TBHELP CFG.TXT > NUL");
     k.probe(1);
     k.s.cmd("call A:\\LTEST.BAT");
     k.probe(2);
-    k.s.cmd("call C:\\EMPTY.BAT");
-    k.s.run(60);
+    k.s.run(90);
 
     const std::string log = k.log();
+    auto want = full_pass(hard_disk_run(3, ""));
+    want.insert(want.end() - 1, c.where + "*");
     auto got = checks(log);
-    ASSERT_EQ(got.size(), 3u) << log;
-    EXPECT_EQ(got[0], "PASS  setup: C:\\3D made, the kit's programs copied into it");
-    EXPECT_EQ(got[1].rfind("FAIL  run 1: out of environment space: ", 0), 0u) << got[1];
-    EXPECT_NE(got[1].find(" is not set (README.TXT)"), std::string::npos) << got[1];
-    EXPECT_EQ(got[2], "PASS  cleanup: C:\\3D removed; C:\\LTEST.LOG is all that stays");
-    EXPECT_EQ(last_line(log), "LTEST: 2 passed, 1 failed");
+    ASSERT_EQ(got.size(), want.size()) << log;
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(matches(got[i], want[i])) << got[i] << "\n" << log;
+    EXPECT_EQ(last_line(log), c.all_memory ? "LTEST: 26 passed, 1 failed" : "LTEST: 27 passed, 0 failed");
+    auto head = lines_starting(log, "-- run 3: ");
+    ASSERT_EQ(head.size(), 1u) << log;
+    EXPECT_EQ(head[0].rfind("-- run 3: HostFlags 80, LH; upper memory: ", 0), 0u) << head[0];
+    EXPECT_FALSE(k.s.exists("EXHAUST.LOG")) << "a key more than a fatal stop takes";
     EXPECT_EQ(k.left_on_c(), std::set<std::string>{"LTEST.LOG"});
-    EXPECT_EQ(log.find("-- run 1"), std::string::npos) << "no launcher run";
     k.expect_nothing_resident();
 }
+INSTANTIATE_TEST_SUITE_P(Rows, KitHigh, ::testing::ValuesIn(kHigh),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------ the runs with disks
 
@@ -577,7 +706,7 @@ class KitDiskRun : public ::testing::TestWithParam<DiskCase> {};
 
 TEST_P(KitDiskRun, PassesWithThePromptsAnswered) {
     const DiskCase& c = GetParam();
-    Kit k(Kit::A::None);
+    Kit k(Kit::A::None, true);
     const bool two = std::string(c.name) == "TwoDrive";
     k.s.imgmount('A', k.disks / (two ? "QRLSWAP1.IMG" : "PROGRAM.IMG"), "floppy");
     if (two) k.s.imgmount('B', k.disks / "PROGRAM.IMG", "floppy");

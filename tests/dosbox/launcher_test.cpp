@@ -71,74 +71,60 @@ TEST(Startup, RunRequestBeforeTheUtilityStartsIsPassedOn) {
     EXPECT_EQ(s.rc("RC.TXT"), 0);
 }
 
-TEST(Locate, CurrentDirectoryWinsOverPath) {
-    Scenario s;
-    s.utility_at("");
-    s.utility_at("BIN\\");
-    s.env("PATH", "C:\\BIN");
-    s.launch();
-    s.run();
-    EXPECT_EQ(field(s.log(), "PROGRAM"), "C:\\QRLUTL.EXE");
-    EXPECT_EQ(s.rc("RC.TXT"), 0);
-}
+// Where the utility is looked for: the current directory, then PATH, then
+// the launcher's own directory once PATH is used up; nothing without a
+// PATH variable, and silently with return code 1 when nothing is found.
+struct LocateCase {
+    const char* name;
+    std::vector<const char*> utilities;  // directories that hold QRLUTL.EXE
+    const char* path;                    // nullptr: no PATH variable
+    const char* launcher = "LAUNCH.EXE";
+    const char* found = nullptr;         // the PROGRAM= the utility logs; nullptr: not started
+    const char* read_only = nullptr;     // a directory whose QRLUTL.EXE cannot be opened for writing
+};
+void PrintTo(const LocateCase& c, std::ostream* os) { *os << c.name; }
 
-TEST(Locate, FirstPathElementThatHoldsItWins) {
-    Scenario s;
-    s.utility_at("B\\");
-    s.utility_at("C\\");
-    s.env("PATH", "C:\\NOPE;C:\\B\\;C:\\C");
-    s.launch();
-    s.run();
-    EXPECT_EQ(field(s.log(), "PROGRAM"), "C:\\B\\QRLUTL.EXE");
-}
-
-TEST(Locate, OwnDirectoryAfterPathIsUsedUp) {
-    Scenario s;
-    s.put(dos_program("LAUNCH.EXE"), "QRL\\LAUNCH.EXE");
-    s.utility_at("QRL\\");
-    s.env("PATH", "C:\\NOPE;C:\\OTHER");
-    s.launch("C:\\QRL\\LAUNCH.EXE");
-    s.run();
-    EXPECT_EQ(field(s.log(), "PROGRAM"), "C:\\QRL\\QRLUTL.EXE");
-    EXPECT_EQ(s.rc("RC.TXT"), 0);
-}
-
-TEST(Locate, NoPathVariableMeansNotFoundEvenBesideTheLauncher) {
-    Scenario s;
-    s.put(dos_program("LAUNCH.EXE"), "QRL\\LAUNCH.EXE");
-    s.utility_at("QRL\\");
-    s.cmd("set PATH=");
-    s.launch("C:\\QRL\\LAUNCH.EXE");
-    s.run();
-    EXPECT_FALSE(s.exists("UTIL.LOG"));
-    EXPECT_EQ(s.read("OUT.TXT"), "") << "not found is silent";
-    EXPECT_EQ(s.rc("RC.TXT"), 1);
-}
-
-TEST(Locate, ReadOnlyUtilityIsPassedOver) {
-    Scenario s;
+const LocateCase kLocates[] = {
+    {"CurrentDirectoryWinsOverPath", {"", "BIN\\"}, "C:\\BIN", "LAUNCH.EXE", "C:\\QRLUTL.EXE"},
+    {"FirstPathElementThatHoldsItWins", {"B\\", "C\\"}, "C:\\NOPE;C:\\B\\;C:\\C", "LAUNCH.EXE", "C:\\B\\QRLUTL.EXE"},
+    {"OwnDirectoryAfterPathIsUsedUp", {"QRL\\"}, "C:\\NOPE;C:\\OTHER", "C:\\QRL\\LAUNCH.EXE", "C:\\QRL\\QRLUTL.EXE"},
+    {"NoPathVariableMeansNotFoundEvenBesideTheLauncher", {"QRL\\"}, nullptr, "C:\\QRL\\LAUNCH.EXE"},
     // DOSBox run as root opens read-only files for writing, on folders and
     // on FAT images alike; an immutable host file refuses it.
-    s.utility_at("A\\");
-    s.utility_at("B\\");
-    std::string ro = s.host_path("A\\QRLUTL.EXE").string();
-    if (std::system(("chattr +i " + ro + " 2>/dev/null").c_str()) != 0)
-        GTEST_SKIP() << "this file system cannot make " << ro << " immutable";
-    s.env("PATH", "C:\\A;C:\\B");
-    s.launch();
-    s.run();
-    std::system(("chattr -i " + ro).c_str());
-    EXPECT_EQ(field(s.log(), "PROGRAM"), "C:\\B\\QRLUTL.EXE");
-}
+    {"ReadOnlyUtilityIsPassedOver", {"A\\", "B\\"}, "C:\\A;C:\\B", "LAUNCH.EXE", "C:\\B\\QRLUTL.EXE", "A\\"},
+    {"NothingFoundExitsWithOneAndNoOutput", {}, "C:\\NOPE"},
+};
 
-TEST(Locate, NothingFoundExitsWithOneAndNoOutput) {
+class Locate : public ::testing::TestWithParam<LocateCase> {};
+
+TEST_P(Locate, FindsTheUtilityOrEndsSilently) {
+    const LocateCase& c = GetParam();
     Scenario s;
-    s.env("PATH", "C:\\NOPE");
-    s.launch();
+    std::string launcher = c.launcher;
+    if (launcher != "LAUNCH.EXE") s.put(dos_program("LAUNCH.EXE"), launcher.substr(3));
+    for (const char* dir : c.utilities) s.utility_at(dir);
+    std::string ro;
+    if (c.read_only) {
+        ro = s.host_path(std::string(c.read_only) + "QRLUTL.EXE").string();
+        if (std::system(("chattr +i " + ro + " 2>/dev/null").c_str()) != 0)
+            GTEST_SKIP() << "this file system cannot make " << ro << " immutable";
+    }
+    if (c.path) s.env("PATH", c.path);
+    else s.cmd("set PATH=");
+    s.launch(launcher);
     s.run();
-    EXPECT_EQ(s.read("OUT.TXT"), "");
-    EXPECT_EQ(s.rc("RC.TXT"), 1);
+    if (c.read_only) std::system(("chattr -i " + ro).c_str());
+    if (c.found) {
+        EXPECT_EQ(field(s.log(), "PROGRAM"), c.found);
+        EXPECT_EQ(s.rc("RC.TXT"), 0);
+    } else {
+        EXPECT_FALSE(s.exists("UTIL.LOG"));
+        EXPECT_EQ(s.read("OUT.TXT"), "") << "not found is silent";
+        EXPECT_EQ(s.rc("RC.TXT"), 1);
+    }
 }
+INSTANTIATE_TEST_SUITE_P(Rows, Locate, ::testing::ValuesIn(kLocates),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct TailCase {
     const char* what;
@@ -200,10 +186,11 @@ TEST(Run, ResidentBlockIsTheResizeAndExecStackIsAt3F0) {
     s.launch();
     s.run();
 
-    // (L + 1500) / 16 + 1 with L the last resident byte after 0400h: the
-    // run state's end, the start-up code lying over it and the snapshot
+    // (L + slack) / 16 + 1 with L the last resident byte after 0400h: the
+    // run state's end, the start-up code lying over it and the snapshot;
+    // the slack the link was given (cmake/dos.cmake)
     long code_data = (long)symbol("resident_end") - 0x400;
-    long expected = (code_data - 1 + 1500) / 16 + 1;
+    long expected = (code_data - 1 + (long)symbol("resident_slack")) / 16 + 1;
     auto log = s.log();
     auto block = field(log, "PARENT");
     ASSERT_NE(block.find("BLOCK="), std::string::npos) << log;

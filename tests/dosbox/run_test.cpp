@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dosbox.h"
@@ -58,18 +59,12 @@ enum class Mode { HardDisk, TwoDrive, SingleDrive };
 // and anything the guest prints share one redirected standard output (the
 // children inherit the handle, and with it the file position), so OUT.TXT
 // holds them in the order they were shown.
-// Set for the runs under CLOBBER: every BIOS and DOS call of the launcher
-// comes back with garbage in the upper register halves and FS/GS.
-bool g_clobbered = false;
-
-struct Clobbered {
-    Clobbered() { g_clobbered = true; }
-    ~Clobbered() { g_clobbered = false; }
-};
-
 struct Scenario : Dosbox {
     std::string helper_config;
     bool helper = false;
+    // Under CLOBBER: every BIOS and DOS call of the launcher comes back
+    // with garbage in the upper register halves and FS/GS.
+    bool clobbered = false;
 
     Scenario() {
         put(dos_program("LAUNCH.EXE"), "LAUNCH.EXE");
@@ -111,7 +106,7 @@ struct Scenario : Dosbox {
     }
 
     void launch() {
-        if (g_clobbered) {
+        if (clobbered) {
             helper = true;
             helper_config += "TARGET LAUNCH.EXE\r\nCLOBBER\r\n";
         }
@@ -326,10 +321,16 @@ const RunCase kRuns[] = {
 
 void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
-class CompleteRun : public ::testing::TestWithParam<RunCase> {};
+// Each case also under a TSR that keeps only the 16-bit halves of what it
+// uses: the same runs, the same checks.
+std::string clobbered_name(const char* name, bool clobbered) { return std::string(name) + (clobbered ? "Clobbered" : ""); }
 
-void complete_run(const RunCase& c) {
+class CompleteRun : public ::testing::TestWithParam<std::tuple<RunCase, bool>> {};
+
+TEST_P(CompleteRun, PromptsInOrderAndTheHostComesBackIntact) {
+    const auto& [c, clobbered] = GetParam();
     Scenario s;
+    s.clobbered = clobbered;
     if (c.mode == Mode::SingleDrive) {
         s.mount_folder('A', "a", true);
         s.guest_at("A:\\PRG");
@@ -370,19 +371,10 @@ void complete_run(const RunCase& c) {
     for (auto& a : calls(s.dos(), "ACTION")) EXPECT_NE(a.find("CF=0"), std::string::npos) << a;
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
 }
-TEST_P(CompleteRun, PromptsInOrderAndTheHostComesBackIntact) { complete_run(GetParam()); }
-INSTANTIATE_TEST_SUITE_P(Modes, CompleteRun, ::testing::ValuesIn(kRuns),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// The same under a TSR that keeps only the 16-bit halves of what it uses.
-class CompleteRunClobbered : public ::testing::TestWithParam<RunCase> {};
-
-TEST_P(CompleteRunClobbered, PromptsInOrderAndTheHostComesBackIntact) {
-    Clobbered on;
-    complete_run(GetParam());
-}
-INSTANTIATE_TEST_SUITE_P(Modes, CompleteRunClobbered, ::testing::ValuesIn(kRuns),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, CompleteRun, ::testing::Combine(::testing::ValuesIn(kRuns), ::testing::Bool()),
+                         [](const auto& info) {
+                             return clobbered_name(std::get<0>(info.param).name, std::get<1>(info.param));
+                         });
 
 // A floppy drive without a change line lets DOS take a disk changed within
 // two seconds of its last access for the old one. So after a disk prompt's
@@ -507,12 +499,14 @@ const FailCase kComeBack[] = {
 
 void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
-class FailureComesBack : public ::testing::TestWithParam<FailCase> {};
+class FailureComesBack : public ::testing::TestWithParam<std::tuple<FailCase, bool>> {};
 
 // Each case takes exactly one ENTER: at its error report, or at the
-// first-disk prompt.
-void failure_comes_back(const FailCase& c) {
+// first-disk prompt; each also under the clobbering TSR.
+TEST_P(FailureComesBack, ReportedAndTheHostContinuesUnchanged) {
+    const auto& [c, clobbered] = GetParam();
     Scenario s;
+    s.clobbered = clobbered;
     c.disks(s);
     s.keys("KEYS 1C0D");
     s.host("PARAS", "1000");
@@ -529,18 +523,10 @@ void failure_comes_back(const FailCase& c) {
         EXPECT_EQ(s.size_of("A:\\SWAP1___.VKT"), 0x10000) << "the swap file stays";
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
 }
-TEST_P(FailureComesBack, ReportedAndTheHostContinuesUnchanged) { failure_comes_back(GetParam()); }
-INSTANTIATE_TEST_SUITE_P(Rows, FailureComesBack, ::testing::ValuesIn(kComeBack),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-class FailureComesBackClobbered : public ::testing::TestWithParam<FailCase> {};
-
-TEST_P(FailureComesBackClobbered, ReportedAndTheHostContinuesUnchanged) {
-    Clobbered on;
-    failure_comes_back(GetParam());
-}
-INSTANTIATE_TEST_SUITE_P(Rows, FailureComesBackClobbered, ::testing::ValuesIn(kComeBack),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, FailureComesBack, ::testing::Combine(::testing::ValuesIn(kComeBack), ::testing::Bool()),
+                         [](const auto& info) {
+                             return clobbered_name(std::get<0>(info.param).name, std::get<1>(info.param));
+                         });
 
 // Runs that cannot bring the block back end the launcher with the fatal
 // message after any key; the host is never resumed.
@@ -654,6 +640,65 @@ TEST_P(DriveAfterRun, CurrentDriveAndGuestDirectory) {
     s.expect_keys_not_used_up();
 }
 INSTANTIATE_TEST_SUITE_P(Modes, DriveAfterRun, ::testing::ValuesIn(kDrives),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct DrivesReadCase {
+    const char* name;
+    Mode mode;
+    const char* keys;
+    char sysdrv, retdrv;
+    std::string read;  // the drives whose directory the host reads, before and after
+};
+const DrivesReadCase kDrivesRead[] = {
+    {"HardDisk", Mode::HardDisk, "KEYS", 'C', 'D', "C"},
+    {"HardDiskOnD", Mode::HardDisk, "KEYS", 'D', 'C', "CD"},
+    {"TwoDrive", Mode::TwoDrive, "KEYS 1C0D", 'D', 'C', "ABC"},
+    {"SingleDrive", Mode::SingleDrive, "KEYS 1C0D 1C0D 1C0D", 'C', 'D', "ACD"},
+};
+
+void PrintTo(const DrivesReadCase& c, std::ostream* os) { *os << c.name; }
+
+class DrivesRead : public ::testing::TestWithParam<DrivesReadCase> {};
+
+// A: to D: are all there, yet the host reads the current directory only of
+// the drives its run uses and of the one it asked from: on a PC with one
+// floppy drive B: is A:'s phantom, and any read of it stops for a disk.
+TEST_P(DrivesRead, OnlyTheDrivesTheRunUses) {
+    const DrivesReadCase& c = GetParam();
+    Scenario s;
+    s.mount_folder('D', "d");
+    if (c.mode == Mode::HardDisk) s.mount_folder('A', "a", true);
+    if (c.mode != Mode::TwoDrive) s.mount_folder('B', "b");
+    s.layout(c.mode);
+    if (c.mode == Mode::HardDisk) {
+        s.make_dir(std::string(1, c.sysdrv) + ":\\3D\\3DSYS");
+        s.guest_at(std::string(1, c.sysdrv) + ":\\3D");
+    }
+    s.host("SYSDRV", std::string(1, c.sysdrv));
+    s.host("RETDRV", std::string(1, c.retdrv));
+    s.keys(std::string("LOGSIZE 48\r\n") + c.keys);
+    s.launch();
+    auto log = s.log();
+    ASSERT_TRUE(has_line(log, "HOST INTACT")) << log;
+    s.expect_keys_not_used_up();
+    for (const char* tag : {"BEFORE_DIR_", "DIR_"}) {
+        std::string read;
+        for (auto& l : lines(log))
+            if (l.rfind(tag, 0) == 0 && l.size() > strlen(tag)) read += l[strlen(tag)];
+        EXPECT_EQ(read, c.read) << tag << "\n" << log;
+    }
+    // nor did anyone else read another: 21h/47h with DL = 1 for A:
+    auto dos = s.dos();
+    EXPECT_TRUE(calls(dos, "DROPPED").empty());
+    std::string named;
+    for (auto& l : calls(dos, "21 47", {" DX="})) {
+        unsigned dl = std::stoul(l.substr(l.find(" DX=") + 6, 2), nullptr, 16);
+        if (dl && named.find((char)('A' + dl - 1)) == std::string::npos) named += (char)('A' + dl - 1);
+    }
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(named, c.read) << dos;
+}
+INSTANTIATE_TEST_SUITE_P(Modes, DrivesRead, ::testing::ValuesIn(kDrivesRead),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- screen
@@ -1033,30 +1078,73 @@ INSTANTIATE_TEST_SUITE_P(Modes, FreedEnvironment,
 // A guest that leaves last fit or linked UMBs behind: the host's block is
 // allocated under the strategy it had, so it comes back where it was, and
 // the host finds the allocator as it left it. Two runs: the second guest
-// must find the state of before the first.
+// must find the state of before the first. The link goes back first, as a
+// strategy may name UMBs: the last row starts from high-then-low first fit
+// with the UMBs linked (left by a guest run before the launcher), which its
+// guest undoes; its block would fit the free upper memory, where first fit
+// from there would put it.
 struct AllocatorCase {
     const char* name;
     const char* guest_does;
+    const char* before = "";           // what the guest run before the launcher leaves
+    const char* strategy = "0000";     // BX of 21h/5801h, that state
+    const char* link = "0000";         // BX of 21h/5803h
+    const char* paras = "1000";        // the host's block
 };
-const AllocatorCase kAllocators[] = {{"LastFit", "LASTFIT"}, {"LinkedUmbs", "LINKUMB"}, {"Both", "LINKUMB LASTFIT"}};
+const AllocatorCase kAllocators[] = {{"LastFit", "LASTFIT"},
+                                     {"LinkedUmbs", "LINKUMB"},
+                                     {"Both", "LINKUMB LASTFIT"},
+                                     // a block the free upper memory could take
+                                     {"UmbFirstLinkedBefore", "UNLINKUMB LASTFIT", "LINKUMB UMBFIRST", "0080", "0001", "0600"}};
 void PrintTo(const AllocatorCase& c, std::ostream* os) { *os << c.name; }
 
 class GuestLeavesAllocator : public ::testing::TestWithParam<AllocatorCase> {};
 
 TEST_P(GuestLeavesAllocator, BlockComesBackWhereItWasAndTheStateAsBefore) {
+    const AllocatorCase& c = GetParam();
     Scenario s;
     s.layout(Mode::HardDisk);
-    s.keys("KEYS");
-    s.env("GUEST_DO", GetParam().guest_does);
+    s.keys("KEYS\r\nLOGSIZE 48");
+    if (*c.before) {
+        s.put(dos_program("C3.VKT"), "BEFORE.EXE");  // the shell starts no .VKT
+        s.env("GUEST_LOG", "C:\\BEFORE.LOG");
+        s.env("GUEST_DO", c.before);
+        s.cmd("BEFORE.EXE > NUL");
+        s.env("GUEST_LOG", "C:\\GUEST.LOG");
+    }
+    s.env("GUEST_DO", c.guest_does);
     s.host("RUNS", "2");
-    s.host("PARAS", "1000");
+    s.host("PARAS", c.paras);
     s.launch();
     auto log = s.log(), g = s.guest();
+    std::string state = std::string(c.strategy) + " UMB=" + std::string(c.link).substr(2);
     EXPECT_EQ(s.out(), kRunning + kReturning + kIntact + kRunning + kReturning + kIntact) << log << g;
     EXPECT_EQ(all(log, "BLOCK"), (std::vector<std::string>{"OK", "OK"})) << log;
-    EXPECT_EQ(field(g, "ALLOC", 0), "0000 UMB=00") << g;
-    EXPECT_EQ(field(g, "ALLOC", 1), "0000 UMB=00") << "put back before the host's block was taken\n" << g;
+    if (*c.before) EXPECT_EQ(field(s.read("BEFORE.LOG"), "LEAVES ALLOC"), state) << s.read("BEFORE.LOG");
+    EXPECT_EQ(field(g, "ALLOC", 0), state) << g;
+    EXPECT_EQ(field(g, "ALLOC", 1), state) << "put back before the host's block was taken\n" << g;
     EXPECT_EQ(calls(g, "LEAVES").size(), 2u) << g;
+    // The launcher's own sets after each guest: the last two put back what
+    // it found, the link first, then the strategy.
+    std::vector<std::vector<std::string>> sets;
+    bool in_guest = false;
+    for (const std::string& l : lines(s.dos())) {
+        if (l.rfind("21 4B", 0) == 0 && l.find("C3.VKT") != std::string::npos) {
+            in_guest = true;
+        } else if (in_guest && l.find("(21 4B)") != std::string::npos) {
+            in_guest = false;
+            sets.emplace_back();
+        } else if (!in_guest && !sets.empty() && (l.rfind("21 58 AL=01", 0) == 0 || l.rfind("21 58 AL=03", 0) == 0)) {
+            sets.back().push_back(l.substr(0, 19));
+        }
+    }
+    ASSERT_EQ(sets.size(), 2u) << s.dos();
+    std::vector<std::string> back{"21 58 AL=03 BX=" + std::string(c.link), "21 58 AL=01 BX=" + std::string(c.strategy)};
+    for (const auto& run : sets) {
+        ASSERT_GE(run.size(), 2u) << s.dos();
+        EXPECT_EQ(std::vector<std::string>(run.end() - 2, run.end()), back) << s.dos();
+    }
+    EXPECT_TRUE(calls(s.dos(), "DROPPED").empty());
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
 }
 INSTANTIATE_TEST_SUITE_P(Guests, GuestLeavesAllocator, ::testing::ValuesIn(kAllocators),

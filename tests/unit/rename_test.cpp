@@ -19,6 +19,7 @@ struct Case {
     const char* what;
     std::string name;  // without its NUL
     std::string expected;
+    std::string after = "";  // behind the NUL, which no search reaches
 };
 
 class RenameForStation : public ::testing::TestWithParam<Case> {};
@@ -26,11 +27,14 @@ class RenameForStation : public ::testing::TestWithParam<Case> {};
 TEST_P(RenameForStation, RewritesTheFirstMatchOnly) {
     const Case& c = GetParam();
     poison(kSeg, 'D');  // a read past the NUL would see more of a pattern
-    put_bytes(kSeg, kName, c.name + '\0');
+    put_bytes(kSeg, kName, c.name + '\0' + c.after);
     swaprun_state.station_id = k07;
     rename_for_station(kName, kSeg);
     EXPECT_EQ(get_string(kSeg, kName), c.expected) << c.what;
-    EXPECT_EQ(far_read8(kSeg, kName + c.name.size() + 1), 'D') << c.what << ": written past the NUL";
+    uint16_t behind = (uint16_t)(kName + c.name.size() + 1);
+    for (size_t i = 0; i < c.after.size(); ++i)
+        EXPECT_EQ(far_read8(kSeg, (uint16_t)(behind + i)), (uint8_t)c.after[i]) << c.what << ": written past the NUL";
+    EXPECT_EQ(far_read8(kSeg, (uint16_t)(behind + c.after.size())), 'D') << c.what << ": written past the NUL";
     EXPECT_EQ(far_read8(kSeg, kName - 1), 'D') << c.what << ": written before the name";
 }
 
@@ -47,6 +51,9 @@ const Case kCases[] = {
     {"data pattern cut by the NUL", "C:\\DEF_DATA.3", "C:\\DEF_DATA.3"},
     {"config pattern cut by the NUL", "3DCONFIG.3D", "3DCONFIG.3D"},
     {"partial match, then a full one", "DEF_DEF_DATA.3D", "DEF_DE07DATA.3D"},
+    // the name ends at its NUL, as a block's string would not
+    {"a config name behind the NUL", "C:\\3D\\OTHER.3D", "C:\\3D\\OTHER.3D", "3DCONFIG.3DS"},
+    {"a data name behind the NUL", "3DCONFIG.3D", "3DCONFIG.3D", "DEF_DATA.3D"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RenameForStation, ::testing::ValuesIn(kCases), case_name<Case>);

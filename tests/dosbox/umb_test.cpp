@@ -1,0 +1,242 @@
+// Upper memory (DOSBox's umb=true, 63 KB in one block at D000h): the
+// launcher loaded high by LOADHIGH, each allocation strategy in force with
+// the UMBs linked before the launcher starts, a host loaded high, a guest
+// that changes the mode, and DOS refusing the mode calls. The host must
+// come back intact at its segment, and it logs the allocation strategy and
+// the UMB link (21h/5800h, 5802h) before its run and after it: a changed
+// mode is a verdict item (ALLOC) of its own.
+//
+// Where each program lies is DOSBox's choice, and each row says it, as the
+// premise of the row: DOSBox's "low memory only" (00h-02h) walks the
+// linked chain on into the UMB, so best and last fit put the launcher
+// (whose header asks for its own block only) up there; the utility and
+// the host ask for all memory and get the largest free block, the low one
+// unless only upper memory may be used (40h-42h).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dosbox.h"
+#include "screen_texts.h"
+
+namespace {
+
+enum class Mode { HardDisk, TwoDrive, SingleDrive };
+
+std::string field(const std::string& log, const std::string& key) {
+    for (auto& l : lines(log))
+        if (l.rfind(key + "=", 0) == 0) return l.substr(key.size() + 1);
+    return "";
+}
+
+// The hex word after "key=" in text, or -1.
+long word(const std::string& text, const std::string& key) {
+    auto at = text.find(key + "=");
+    if (at == std::string::npos) return -1;
+    return std::stol(text.substr(at + key.size() + 1, 4), nullptr, 16);
+}
+
+// "ss:l" as the programs log it after "ALLOC=": "00ss UMB=0l"; none is
+// DOS's own first fit in low memory, the UMBs out of the chain.
+std::string mode_text(const std::string& setting) {
+    if (setting.empty()) return "0000 UMB=00";
+    return "00" + setting.substr(0, 2) + " UMB=0" + setting.substr(3, 1);
+}
+
+struct Scenario : Dosbox {
+    explicit Scenario(Mode m, const std::string& helper_lines = "") {
+        put(dos_program("LAUNCH.EXE"), "LAUNCH.EXE");
+        put(dos_program("QRLUTL.EXE"), "QRLUTL.EXE");
+        put(dos_program("HOST.EXE"), "HOST.EXE");
+        put(dos_program("TBHELP.EXE"), "TBHELP.EXE");
+        std::string keys = "KEYS";
+        switch (m) {
+        case Mode::HardDisk:
+            std::filesystem::create_directories(host_path("3D\\3DSYS"));
+            put(dos_program("C3.VKT"), "3D\\C3.VKT");
+            env("HOST_FLAGS", "80");
+            break;
+        case Mode::TwoDrive:
+            mount_folder('A', "a", true);
+            mount_folder('B', "b");
+            put(dos_program("C3.VKT"), "B:\\3D\\C3.VKT");
+            env("HOST_FLAGS", "90");
+            keys += " 1C0D";
+            break;
+        case Mode::SingleDrive:
+            mount_folder('A', "a", true);
+            put(dos_program("C3.VKT"), "A:\\3D\\C3.VKT");
+            env("HOST_FLAGS", "C0");
+            keys += " 1C0D 1C0D 1C0D";
+            break;
+        }
+        // a block any UMB here could hold; the keys two seconds after each
+        // prompt by the BIOS clock, so the disk wait is over at once; a
+        // fatal stop's key read finds none and ends the launcher
+        env("HOST_PARAS", "0800");
+        write("CFG.TXT", "LOGSIZE 40\r\nKEYTICKS 37\r\n" + keys + "\r\n" + helper_lines +
+                             "DUMPTO C:\\EXHAUST.LOG\r\n");
+        cmd("TBHELP CFG.TXT > NUL");
+    }
+    // before: "LH" (LOADHIGH), "ss:l" (MEMMODE before the launcher) or "".
+    void launch(const std::string& before) {
+        std::string line = "LAUNCH.EXE /RUN HOST.EXE > OUT.TXT";
+        if (before == "LH") {
+            line = "LH " + line;
+        } else if (!before.empty()) {
+            put(dos_program("MEMMODE.EXE"), "MEMMODE.EXE");
+            cmd("MEMMODE " + before + " > MEMMODE.TXT");
+        }
+        cmd(line);
+        errorlevel_to("C:\\RC.TXT");
+        cmd("C:\\TBHELP.EXE /DUMP C:\\HELPER.LOG > NUL");
+        run();
+    }
+};
+
+std::string shown(Mode m) {
+    switch (m) {
+    case Mode::HardDisk: return kRunning + kReturning + kIntact;
+    case Mode::TwoDrive: return kRunning + kSwap1 + kInserted + kReturning + kIntact;
+    case Mode::SingleDrive:
+        return kRunning + kSwap1 + kInserted + kProgram + kInserted + kReturning + kSwap1 + kInserted + kIntact;
+    }
+    return "";
+}
+
+struct UmbCase {
+    const char* name;
+    Mode mode;
+    const char* before;  // "LH", "ss:l" set before the launcher starts, or ""
+    const char* util;    // UTIL_MODE: set by the utility before the host starts
+    const char* where;   // launcher, utility, host: H in upper memory, L low
+    const char* guest_does = "";  // GUEST_DO: the mode the guest leaves
+    const char* leaves = "";      // that mode, "ss:l"
+    bool no_umb = false;          // umb=false: no upper memory at all
+};
+void PrintTo(const UmbCase& c, std::ostream* os) { *os << c.name; }
+
+const UmbCase kUmbRuns[] = {
+    {"LoadHighHardDisk", Mode::HardDisk, "LH", "", "HLL"},
+    {"LoadHighTwoDrive", Mode::TwoDrive, "LH", "", "HLL"},
+    {"LoadHighSingleDrive", Mode::SingleDrive, "LH", "", "HLL"},
+    // LOADHIGH with nothing to load into: a plain start, the mode untouched
+    {"LoadHighWithoutUpperMemory", Mode::HardDisk, "LH", "", "LLL", "", "", true},
+    {"FirstFitLowOnly", Mode::HardDisk, "00:1", "", "LLL"},
+    {"BestFitLowOnly", Mode::HardDisk, "01:1", "", "HLL"},
+    {"LastFitLowOnly", Mode::HardDisk, "02:1", "", "HLL"},
+    {"FirstFitHighOnly", Mode::HardDisk, "40:1", "", "HHH"},
+    {"BestFitHighOnly", Mode::HardDisk, "41:1", "", "HHH"},
+    {"LastFitHighOnly", Mode::HardDisk, "42:1", "", "HHH"},
+    {"FirstFitHighFirst", Mode::HardDisk, "80:1", "", "HLL"},
+    {"BestFitHighFirst", Mode::HardDisk, "81:1", "", "HLL"},
+    {"LastFitHighFirst", Mode::HardDisk, "82:1", "", "HLL"},
+    {"HostLoadedHighHardDisk", Mode::HardDisk, "", "40:1", "LLH"},
+    {"HostLoadedHighSingleDrive", Mode::SingleDrive, "", "40:1", "LLH"},
+    {"GuestLeavesLastFitUnderLoadHigh", Mode::HardDisk, "LH", "", "HLL", "LASTFIT", "02:1"},
+    {"GuestUnlinksUnderBestFitHigh", Mode::HardDisk, "41:1", "", "HHH", "UNLINKUMB", "41:0"},
+    {"GuestLeavesHighFirstUnlinkedUnderLastFitHigh", Mode::HardDisk, "42:1", "", "HHH", "UNLINKUMB UMBFIRST",
+     "80:0"},
+};
+
+class UmbRun : public ::testing::TestWithParam<UmbCase> {};
+
+TEST_P(UmbRun, HostBackIntactAtItsSegmentAndTheModeAsBefore) {
+    const UmbCase& c = GetParam();
+    Scenario s(c.mode);
+    if (*c.util) s.env("UTIL_MODE", c.util);
+    if (*c.guest_does) s.env("GUEST_DO", c.guest_does);
+    if (c.no_umb) s.option("dos", "umb", "false");
+    s.launch(c.before);
+    auto log = s.read("HOST.LOG"), util = s.read("UTIL.LOG"), guest = s.read("GUEST.LOG");
+    auto context = log + util + guest;
+
+    EXPECT_EQ(s.read("OUT.TXT"), shown(c.mode)) << context;
+    EXPECT_NE(log.find("\r\nHOST INTACT"), std::string::npos) << context;
+    const std::string before = std::string(c.before) == "LH" ? (c.no_umb ? "" : "80:1") : *c.util ? c.util : c.before;
+    EXPECT_EQ(field(log, "BEFORE_ALLOC"), mode_text(before)) << "the mode the row sets\n" << context;
+    EXPECT_EQ(field(log, "ALLOC"), mode_text(before) + " SAME") << context;
+
+    long psp = word(field(log, "HOST S"), "PSP");
+    ASSERT_GT(psp, 0) << context;
+    EXPECT_EQ(word(field(log, "HOSTBLOCK"), "SEG"), psp) << context;
+    EXPECT_NE(field(log, "HOSTBLOCK").find(" CHAIN"), std::string::npos) << context;
+
+    // the launcher from the utility's parent, the utility's own PSP, the host's
+    auto parent = field(util, "PARENT");
+    const long at[3] = {std::stol(parent.substr(0, 4), nullptr, 16), word(parent, "PSP"), psp};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(at[i] >= 0xA000 ? 'H' : 'L', c.where[i])
+            << (i == 0 ? "launcher" : i == 1 ? "utility" : "host") << " at " << std::hex << at[i] << "\n" << util;
+    if (*c.util) EXPECT_NE(util.find("MODE SET ALLOC=" + mode_text(c.util)), std::string::npos) << util;
+    if (*c.leaves) EXPECT_EQ(field(guest, "LEAVES ALLOC"), mode_text(c.leaves)) << "the guest changed it\n" << guest;
+    EXPECT_NE(guest.find("\r\nEXIT"), std::string::npos) << "the guest ran\n" << guest;
+    EXPECT_FALSE(s.exists("EXHAUST.LOG")) << "a prompt more than the keys";
+    EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
+}
+INSTANTIATE_TEST_SUITE_P(Rows, UmbRun, ::testing::ValuesIn(kUmbRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// DOS refusing mode calls (the helper's FAIL 58 n: the nth 21h/58h call
+// of anyone's). Under LOADHIGH the run's calls come so: the host's two
+// reads (1, 2), the launcher's (3, 4), the guest's (5, 6), the launcher's
+// link and strategy for the Allocate (7, 8) and its two to put the mode
+// back (9, 10), the host's reads after (11, 12); a value DOS refused to
+// give is not put back, which leaves out a call. Each row says which
+// calls must be the refused ones, so a changed order shows.
+struct RefusedCase {
+    const char* name;
+    const char* before;
+    std::vector<int> fail;              // nth calls of 58h refused
+    std::vector<std::string> refused;   // what each was, in order
+    const char* after;                  // the host's ALLOC= line after the run
+    std::string verdict;
+};
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+const RefusedCase kRefused[] = {
+    // as on a DOS before 5, which has no link calls, with the UMBs linked
+    // by LOADHIGH all the same
+    {"LinkCallsRefused", "LH", {2, 4, 6, 7, 11}, {"AL=02", "AL=02", "AL=02", "AL=03 BX=0000", "AL=02"},
+     "0080 UMB=FF SAME", kIntact},
+    // the UMBs stay in the chain: first fit from low memory still finds the block
+    {"UnlinkRefused", "LH", {7}, {"AL=03 BX=0000"}, "0080 UMB=01 SAME", kIntact},
+    // high memory first stays in force: DOS offers upper memory first, and
+    // the launcher holds what it offers there until the host's segment comes
+    {"StrategyRefused", "LH", {8}, {"AL=01 BX=0000"}, "0080 UMB=01 SAME", kIntact},
+    // the block is back; only the mode could not be put back, and the host says so
+    {"PutBackRefused", "LH", {9, 10}, {"AL=03 BX=0001", "AL=01 BX=0080"}, "0000 UMB=00 CHANGED",
+     "HOST CHANGED: ALLOC\r\n"},
+    // no mode call at all, in DOS's own first fit
+    {"AllRefused", "", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+     {"AL=00", "AL=02", "AL=00", "AL=02", "AL=00", "AL=02", "AL=03 BX=0000", "AL=01 BX=0000", "AL=00", "AL=02"},
+     "00FF UMB=FF SAME", kIntact},
+};
+
+class RefusedModeCall : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedModeCall, HostBackAtItsSegment) {
+    const RefusedCase& c = GetParam();
+    std::string fails;
+    for (int n : c.fail) fails += "FAIL 58 " + std::to_string(n) + " 0001\r\n";
+    Scenario s(Mode::HardDisk, fails);
+    s.launch(c.before);
+    auto log = s.read("HOST.LOG"), dos = s.read("HELPER.LOG");
+    EXPECT_EQ(s.read("OUT.TXT"), kRunning + kReturning + c.verdict) << log;
+    EXPECT_EQ(field(log, "BLOCK"), "OK") << log;
+    long psp = word(field(log, "HOST S"), "PSP");
+    EXPECT_EQ(word(field(log, "HOSTBLOCK"), "SEG"), psp) << log;
+    EXPECT_EQ(field(log, "ALLOC"), c.after) << log;
+    std::vector<std::string> failed;
+    for (auto& l : lines_starting(dos, "21 58 "))
+        if (l.find(" FAIL -> AX=0001 CF=1") != std::string::npos) failed.push_back(l);
+    ASSERT_EQ(failed.size(), c.refused.size()) << dos;
+    for (size_t i = 0; i < failed.size(); ++i)
+        EXPECT_EQ(failed[i].find("21 58 " + c.refused[i]), 0u) << failed[i];
+    EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
+}
+INSTANTIATE_TEST_SUITE_P(Rows, RefusedModeCall, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -160,7 +160,8 @@ TEST_F(ResidentSize, WhatTheUtilityReadsIsWhatTheBuildPrints) {
     std::string block;
     for (auto& l : lines(run.util_log())) {
         size_t at = l.find(" BLOCK=");
-        if (l.rfind("PARENT=", 0) == 0 && at != std::string::npos) block = l.substr(at + 7);
+        if (l.rfind("PARENT=", 0) == 0 && at != std::string::npos)
+            block = l.substr(at + 7, l.find_first_not_of("0123456789", at + 7) - at - 7);
     }
     EXPECT_EQ(block, built) << run.util_log();
     RecordProperty("paragraphs", block);

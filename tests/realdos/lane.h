@@ -171,11 +171,11 @@ struct Lane : RealDos {
 
     // Boots and runs to the end; the handler sees every event first and
     // returns true when it has dealt with it.
-    int go(const std::function<bool(const Event&)>& special = nullptr, double seconds = 120) {
+    int go(const std::function<bool(const Event&)>& handle = nullptr, double seconds = 120) {
         if (!boot()) return -1;
         return run(
             [&](const Event& e) {
-                if (!special || !special(e)) usual(e);
+                if (!handle || !handle(e)) usual(e);
             },
             seconds);
     }

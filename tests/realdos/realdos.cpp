@@ -277,7 +277,7 @@ void RealDos::prepare_hard_disk() {
     }
 }
 
-std::string RealDos::c_spec() const { return sq(hd_) + "@@" + std::to_string(hd_offset_); }
+std::string RealDos::c_image_arg() const { return sq(hd_) + "@@" + std::to_string(hd_offset_); }
 
 void RealDos::put(const path& host_file, const std::string& dos_path) {
     if (!fs::is_regular_file(host_file)) {
@@ -287,7 +287,7 @@ void RealDos::put(const path& host_file, const std::string& dos_path) {
     std::string p = mtools_path(dos_path);
     size_t slash = p.rfind('/');
     if (slash > 3) make_dir(p.substr(3, slash - 3));
-    if (!run_ok("mcopy -o -i " + c_spec() + " " + sq(host_file) + " " + sq(p)))
+    if (!run_ok("mcopy -o -i " + c_image_arg() + " " + sq(host_file) + " " + sq(p)))
         ADD_FAILURE() << "mcopy " << host_file << " to C:" << dos_path;
 }
 
@@ -304,19 +304,19 @@ void RealDos::make_dir(const std::string& dos_dir) {
     for (std::string part; std::getline(parts, part, '/');) {
         if (part.empty()) continue;
         sofar += "/" + part;
-        run_ok("mmd -i " + c_spec() + " " + sq(sofar));
+        run_ok("mmd -i " + c_image_arg() + " " + sq(sofar));
     }
 }
 
 void RealDos::remove(const std::string& dos_path) {
-    if (!run_ok("mdel -i " + c_spec() + " " + sq(mtools_path(dos_path)))) ADD_FAILURE() << "mdel C:" << dos_path;
+    if (!run_ok("mdel -i " + c_image_arg() + " " + sq(mtools_path(dos_path)))) ADD_FAILURE() << "mdel C:" << dos_path;
 }
 
 std::string RealDos::read(const std::string& dos_path) const { return file_of(hd_, dos_path, hd_offset_); }
 
 bool RealDos::exists(const std::string& dos_path) const {
     int st = -1;
-    capture("mdir -b -i " + c_spec() + " " + sq(mtools_path(dos_path)), &st);
+    capture("mdir -b -i " + c_image_arg() + " " + sq(mtools_path(dos_path)), &st);
     return st == 0;
 }
 
@@ -355,7 +355,7 @@ std::vector<long> RealDos::sectors_on_c(const std::string& dos_path) const {
     if (word(11) != 512 || !per_cluster) return out;
     const long data = hd_offset_ / 512 + reserved + fats * per_fat + root * 32 / 512;
     // "::/3D/C3.VKT <39> <45-48>"
-    const std::string chain = capture("mshowfat -i " + c_spec() + " " + sq(mtools_path(dos_path)));
+    const std::string chain = capture("mshowfat -i " + c_image_arg() + " " + sq(mtools_path(dos_path)));
     static const std::regex kRun("<([0-9]+)(-([0-9]+))?>");
     for (auto it = std::sregex_iterator(chain.begin(), chain.end(), kRun); it != std::sregex_iterator(); ++it) {
         long from = std::stol((*it)[1]), to = (*it)[3].matched ? std::stol((*it)[3]) : from;
@@ -634,44 +634,9 @@ bool RealDos::seen_text(const std::string& part) const {
     return false;
 }
 
-bool RealDos::wait_for(const std::string& text, double secs) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(secs);
-    while (std::chrono::steady_clock::now() < until) {
-        if (screen().shows(text)) return true;
-        if (!running()) return false;
-        pause(0.05);
-    }
-    return false;
-}
-
 void RealDos::key(const std::string& qcode, int hold_ms) {
     const std::string r = hmp("sendkey " + qcode + (hold_ms ? " " + std::to_string(hold_ms) : ""));
     if (!r.empty()) ADD_FAILURE() << "sendkey " << qcode << ": " << r;
-}
-
-void RealDos::type(const std::string& text) {
-    static const std::pair<char, const char*> kNamed[] = {
-        {' ', "spc"}, {'.', "dot"}, {'/', "slash"}, {'\\', "backslash"}, {'-', "minus"}, {'=', "equal"},
-        {',', "comma"}, {';', "semicolon"}, {'\'', "apostrophe"}};
-    static const std::pair<char, const char*> kShifted[] = {{':', "shift-semicolon"}, {'_', "shift-minus"},
-                                                            {'>', "shift-dot"}, {'<', "shift-comma"},
-                                                            {'"', "shift-apostrophe"}, {'%', "shift-5"}};
-    for (char c : text) {
-        std::string k;
-        if (std::isalnum((unsigned char)c)) k = std::string(std::isupper((unsigned char)c) ? "shift-" : "") +
-                                               (char)std::tolower((unsigned char)c);
-        for (auto& n : kNamed)
-            if (n.first == c) k = n.second;
-        for (auto& n : kShifted)
-            if (n.first == c) k = n.second;
-        if (k.empty()) {
-            ADD_FAILURE() << "no key for '" << c << "'";
-            continue;
-        }
-        key(k);
-        // the BIOS keeps 15 keys; a person types slower than DOS reads
-        pause(0.03);
-    }
 }
 
 uint32_t RealDos::vector(int n) {
@@ -732,23 +697,23 @@ int RealDos::run(const std::function<void(const Event&)>& on, double secs) {
 }
 
 namespace {
-std::string spec_of(const fs::path& image, long offset) {
+std::string image_arg(const fs::path& image, long offset) {
     return sq(image) + (offset ? "@@" + std::to_string(offset) : "");
 }
 }  // namespace
 
 std::string volume_label(const fs::path& image, long offset) {
-    const std::string spec = spec_of(image, offset);
-    const std::string out = capture("mlabel -s -i " + spec + " ::");
+    const std::string arg = image_arg(image, offset);
+    const std::string out = capture("mlabel -s -i " + arg + " ::");
     const std::string is = "Volume label is ";
     size_t at = out.find(is);
     return at == std::string::npos ? "" : trim(out.substr(at + is.size()));
 }
 
 std::set<std::string> files_in(const fs::path& image, long offset) {
-    const std::string spec = spec_of(image, offset);
+    const std::string arg = image_arg(image, offset);
     std::set<std::string> names;
-    for (auto& l : lines(capture("mdir -/ -b -i " + spec + " ::"))) {
+    for (auto& l : lines(capture("mdir -/ -b -i " + arg + " ::"))) {
         std::string n = l.rfind("::/", 0) == 0 ? l.substr(3) : l;
         if (!n.empty()) names.insert(n);
     }
@@ -756,6 +721,6 @@ std::set<std::string> files_in(const fs::path& image, long offset) {
 }
 
 std::string file_of(const fs::path& image, const std::string& name, long offset) {
-    const std::string spec = spec_of(image, offset);
-    return capture("mcopy -n -i " + spec + " " + sq(mtools_path(name)) + " -");
+    const std::string arg = image_arg(image, offset);
+    return capture("mcopy -n -i " + arg + " " + sq(mtools_path(name)) + " -");
 }

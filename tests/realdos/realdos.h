@@ -118,12 +118,9 @@ public:
     bool boot();
     bool running();
     Screen screen();  // also kept for screens.txt; empty rows when QEMU is gone
-    // Waits until the screen shows text; false at the timeout.
-    bool wait_for(const std::string& text, double seconds);
     // sendkey: "ret", "ctrl-pause", "a" ...; the next key comes after the
     // hold time (QEMU's default is 100 ms)
     void key(const std::string& qcode, int hold_ms = 0);
-    void type(const std::string& text);  // printable ASCII, one key each
     // Interrupt vector n from the vector table, segment:offset.
     uint32_t vector(int n);
     void change(char drive, const path& image);
@@ -151,7 +148,7 @@ private:
     bool read_line(std::string& line, double seconds);
     void prepare_boot_disk();
     void prepare_hard_disk();
-    std::string c_spec() const;  // mtools' image spec of C:'s partition
+    std::string c_image_arg() const;  // C:'s partition as mtools' -i takes it
 
     path dir_, boot_, hd_, disks_;
     long hd_offset_ = 0;

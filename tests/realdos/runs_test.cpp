@@ -89,6 +89,8 @@ protected:
     void SetUp() override { REALDOS_SKIP_WITHOUT_BOOT_IMAGE(); }
 };
 
+namespace {
+
 std::string hex4(unsigned v) {
     char b[8];
     std::snprintf(b, sizeof b, "%04X", v & 0xFFFF);
@@ -98,6 +100,8 @@ std::string word(const std::string& line, const std::string& key) {
     size_t at = line.find(key + "=");
     return at == std::string::npos ? "" : line.substr(at + key.size() + 1, 4);
 }
+
+}  // namespace
 
 // The environment, freed before the run, is the free block just below the
 // host's: it stays free and the host's block comes back where it was.

@@ -73,6 +73,7 @@ TEST_P(FieldKit, AllChecksPass) {
     m.cmd("pause");
     m.env("GUEST_LOG", "C:\\P2.LOG");
     m.cmd("C:\\PROBE.EXE");
+    const std::set<std::string> on_c_before = m.files_on_c();  // a given hard disk may hold more
     ASSERT_TRUE(m.boot());
 
     const bool one = std::string(c.command).find(" ONE") != std::string::npos;
@@ -135,8 +136,8 @@ TEST_P(FieldKit, AllChecksPass) {
     std::set<std::string> left;
     for (auto& f : m.files_on_c())
         if (f.rfind("LTEST/", 0) != 0 || f == "LTEST/") left.insert(f);
-    std::set<std::string> want = {"AUTOEXEC.BAT", "COMMAND.COM", "QEXIT.EXE", "PROBE.EXE", "P1.LOG", "P2.LOG",
-                                  "LTEST.LOG"};
+    std::set<std::string> want = on_c_before;
+    for (const char* f : {"AUTOEXEC.BAT", "COMMAND.COM", "QEXIT.EXE", "P1.LOG", "P2.LOG", "LTEST.LOG"}) want.insert(f);
     if (c.copied) want.insert("LTEST/");
     EXPECT_EQ(left, want);
     const std::string before = m.read("P1.LOG"), after = m.read("P2.LOG");

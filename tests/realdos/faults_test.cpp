@@ -262,8 +262,10 @@ const BreakCase kBreaks[] = {
     {"TwoDriveWriteErrorReport", Mode::TwoDrive, BreakAt::WriteReport},
     // the disk left out: the wind-up meets the empty drive once more
     {"TwoDriveWriteErrorReportDriveEmpty", Mode::TwoDrive, BreakAt::WriteReportDriveEmpty},
-    // the guest's load meets a bad sector of C:
+    // the guest's load meets a bad sector of C:, or a program disk without it
     {"HardDiskStartErrorReport", Mode::HardDisk, BreakAt::StartReport},
+    {"SingleDriveStartErrorReport", Mode::SingleDrive, BreakAt::StartReport},
+    {"TwoDriveStartErrorReport", Mode::TwoDrive, BreakAt::StartReport},
     // right after ENTER, while the launcher writes or reads the swap disk
     {"SingleDriveSwapOutBreakOn", Mode::SingleDrive, BreakAt::AfterEnter, 1, true},
     {"SingleDriveSecondDiskBreakOn", Mode::SingleDrive, BreakAt::AfterEnter, 2, true},
@@ -297,10 +299,11 @@ TEST_P(BreakKey, TheRunGoesOnAndTheHostComesBack) {
     const bool reports = c.at == BreakAt::WriteReport || c.at == BreakAt::WriteReportDriveEmpty ||
                          c.at == BreakAt::StartReport;
     Spoiler spoil{m, Point::SwapOut};
-    if (c.at == BreakAt::StartReport) guest_entry_unreadable(m);
+    if (c.at == BreakAt::StartReport && c.mode == Mode::HardDisk) guest_entry_unreadable(m);
+    if (c.at == BreakAt::StartReport && c.mode != Mode::HardDisk) m.program_disk_without_guest();
     int breaks = 0;
     const int status = m.go([&](const Event& e) {
-        if (reports && spoil.at(e)) return true;
+        if (reports && c.at != BreakAt::StartReport && spoil.at(e)) return true;
         if (e.kind == Event::Critical && reports) {
             m.criticals.push_back(e.label);
             m.key("f");
@@ -347,11 +350,11 @@ TEST_P(BreakKey, TheRunGoesOnAndTheHostComesBack) {
     });
     EXPECT_EQ(status, 1) << "QEXIT: the batch file ran to its end";
     EXPECT_EQ(breaks, 1) << joined(m.events());
-    // DOS took the Break in one of the launcher's calls and showed it (on
-    // the hard disk the standby screen clears it at once; a Break left
-    // pending would show at the batch file's PAUSE, with the shell's
-    // question)
-    if (c.at != BreakAt::Guest && c.mode != Mode::HardDisk) EXPECT_TRUE(m.seen_text("^C")) << joined(m.seen());
+    // DOS took the Break in one of the launcher's calls and showed it.
+    // After the start error report the standby screen clears it at once;
+    // a Break left pending would show at the batch file's PAUSE, with the
+    // shell's question.
+    if (c.at != BreakAt::Guest && c.at != BreakAt::StartReport) EXPECT_TRUE(m.seen_text("^C")) << joined(m.seen());
     m.expect_host_intact();
     m.expect_nothing_resident();
     if (reports) {

@@ -64,6 +64,7 @@ struct Lane : RealDos {
     Screen at_end;                            // the screen when the batch pauses after the run
     bool guest_waits = false;                 // GUEST_DO=KEY: the guest waits for a key
     std::set<std::string> own_3d = {"3DSYS/", "C3.VKT"};  // HardDisk: C:\3D before the run
+    bool program_has_guest = true;
 
     // Sets up C: and the disks for the mode; two drives hold the program
     // disk in B: (TwoDrive) or a disk of the person's own (OTHER).
@@ -81,6 +82,16 @@ struct Lane : RealDos {
         // 324 KB: more than QRLSWAP1 holds, so SingleDrive asks for QRLSWAP2
         if (m == Mode::SingleDrive) env("HOST_PARAS", "5100");
         if (!station.empty()) env("HOST_STATION", station);
+    }
+
+    // The person's program disk is labelled CORVISTAPRG and has \3D, but no
+    // C3.VKT in it.
+    void program_disk_without_guest() {
+        const auto img = disk("NOGUEST");
+        volume_name(img, "CORVISTAPRG");
+        by_label["CORVISTAPRG"] = img;
+        if (mode == Mode::TwoDrive) at_boot_in_b(img);
+        program_has_guest = false;
     }
 
     // The drive the guest runs from, and its files' names.
@@ -235,7 +246,8 @@ struct Lane : RealDos {
             if (bytes > first) two[swap_name(2)] = bytes - first;
             expect_disk("QRLSWAP2", two);
         }
-        std::map<std::string, long> prg = {{"3D/", -1}, {"3D/C3.VKT", -1}};
+        std::map<std::string, long> prg = {{"3D/", -1}};
+        if (program_has_guest) prg["3D/C3.VKT"] = -1;
         if (guest_ran)
             for (auto& f : guest_files()) prg["3D/" + f] = 0;
         expect_disk("CORVISTAPRG", prg);

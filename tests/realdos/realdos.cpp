@@ -710,6 +710,11 @@ std::string volume_label(const fs::path& image, long offset) {
     return at == std::string::npos ? "" : trim(out.substr(at + is.size()));
 }
 
+void volume_name(const fs::path& image, const std::string& label) {
+    if (!run_ok("mlabel -i " + sq(image) + " ::" + label)) ADD_FAILURE() << "mlabel " << image;
+    if (!files_in(image).count("3D/") && !run_ok("mmd -i " + sq(image) + " ::3D")) ADD_FAILURE() << "mmd " << image;
+}
+
 std::set<std::string> files_in(const fs::path& image, long offset) {
     const std::string arg = image_arg(image, offset);
     std::set<std::string> names;

@@ -171,5 +171,7 @@ private:
 // directory, "DIR/" for a directory, "DIR/NAME.EXT" for what is in it.
 // offset: where the FAT volume starts in the image (a partition's start).
 std::string volume_label(const std::filesystem::path& image, long offset = 0);
+// Gives a floppy image the label, and a \3D directory when it has none.
+void volume_name(const std::filesystem::path& image, const std::string& label);
 std::set<std::string> files_in(const std::filesystem::path& image, long offset = 0);
 std::string file_of(const std::filesystem::path& image, const std::string& name, long offset = 0);

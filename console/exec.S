@@ -2,7 +2,6 @@
    SS:SP goes into a slot the caller names and everything else is reloaded
    through CS afterwards. */
 #include "console/layout.h"
-#include "launcher/layout.h"
     .code16
     .text
 
@@ -24,9 +23,20 @@ exec_common:
     movw %cs:2(%bx), %sp
     sti
     movzwl %sp, %esp
-    jmp cpp_segments
+    /* on into cpp_segments, whose return is the EXEC's */
 
-/* bool exec_child(const char* path, ExecParams* params, uint16_t* slot):
+/* DS = ES = CS and DF clear, as C++ runs: the EXEC's tail, and called
+   near by the asm entries before they call C++. */
+    .globl cpp_segments
+cpp_segments:
+    pushw %cs
+    popw %ds
+    pushw %cs
+    popw %es
+    cld
+    retw
+
+/* bool exec_child(const char* path, ExecParams* params, ExecSlot* slot):
    true when the program did not start; SS:SP wait in *slot. Keeps what the
    C++ caller keeps across calls. The only EXEC that can be pending below
    it is the utility's: its slot is named again afterwards, which is
@@ -40,7 +50,7 @@ exec_child:
     xchgw %ax, %bx
     movw %cx, %di
     callw exec_common
-    movw $launcher_state+LN_LAUNCHER_SS, console_state+CN_EXEC_SLOT
+    movw $console_state+CN_UTILITY_SLOT, console_state+CN_EXEC_SLOT
     popal
     setc %al
     retl

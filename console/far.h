@@ -6,6 +6,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "console/inline.h"
+
 struct FarPointer {
     uint16_t off;
     uint16_t seg;
@@ -47,6 +49,18 @@ inline void far_copy_in(void* dst, uint16_t seg, uint16_t off, uint16_t n) {
 inline void far_copy_out(uint16_t seg, uint16_t off, const void* src, uint16_t n) {
     for (uint16_t i = 0; i < n; ++i) far_write8(seg, (uint16_t)(off + i), ((const uint8_t*)src)[i]);
 }
+inline void far_write16_disp(uint16_t seg, uint16_t base, uint16_t d, uint16_t v) {
+    far_write16(seg, (uint16_t)(base + d), v);
+}
+inline uint8_t far_field8(const FarPointer& p, uint16_t d) { return far_read8(p.seg, (uint16_t)(p.off + d)); }
+// The segment fs_follow chose, for the fs_ reads.
+inline uint16_t host_fs;
+inline void fs_follow(uint16_t seg, uint16_t at) { host_fs = far_read16(seg, at); }
+inline uint16_t fs_read16(uint16_t off) { return far_read16(host_fs, off); }
+inline bool fs_equal16(uint16_t off, uint16_t v) { return fs_read16(off) == v; }
+inline uint8_t fs_field8(uint16_t at, uint16_t d) {
+    return far_field8(FarPointer{fs_read16(at), fs_read16((uint16_t)(at + 2))}, d);
+}
 
 #else
 
@@ -56,8 +70,9 @@ inline void far_copy_out(uint16_t seg, uint16_t off, const void* src, uint16_t n
 // leaves in the upper half can fault on a real 386.
 #define FAR_AT(type, off) (*(const volatile type*)(uintptr_t)(uint16_t)(off))
 #define FAR_OFF "b,S,D"
-// Always inline, or an outlined copy would take every offset as variable.
-#define FAR_INLINE [[gnu::always_inline]] inline
+// Always inline also because a copy out of line would take every offset
+// as variable.
+#define FAR_INLINE ASM_INLINE
 
 // A byte read keeps the displacement form even for a variable offset: it
 // sits in scanning loops whose index g++ would have to move into BX/SI/DI.
@@ -108,10 +123,53 @@ FAR_INLINE uint32_t far_exchange32(uint16_t seg, uint16_t off, uint32_t v) {
     asm volatile("movw %w1, %%fs\n\txchgl %0, %%fs:%2" : "+r"(v) : "rm"(seg), "m"(FAR_AT(uint32_t, off)) : "memory");
     return v;
 }
+// The word at seg:base+d, base in BX, SI or DI with d as displacement: no
+// addition where the base is in one of them already.
+FAR_INLINE void far_write16_disp(uint16_t seg, uint16_t base, uint16_t d, uint16_t v) {
+    asm volatile("movw %w0, %%fs\n\tmovw %1, %%fs:%c3(%w2)"
+                 ::"rm,rm,rm"(seg), "r,r,r"(v), "b,S,D"(base), "i,i,i"(d)
+                 : "memory");
+}
+// The byte d into the structure at a far pointer in the launcher's memory:
+// one LFS, then d as displacement.
+FAR_INLINE uint8_t far_field8(const FarPointer& p, uint16_t d) {
+    uint8_t v;
+    uint16_t off;
+    asm volatile("lfsw %2, %1\n\tmovb %%fs:%c3(%1), %0" : "=q"(v), "=&b"(off) : "m"(p), "i"(d));
+    return v;
+}
+// Reads from a segment that is itself named in far memory, as the host's
+// global data is in its stack segment. fs_follow loads FS with the word at
+// seg:at by one move from memory, neither segment passing through a
+// register; the fs_ reads after it take FS as it stands, so nothing that
+// loads FS (a far access, a call) may come between. Constant offsets only.
+FAR_INLINE void fs_follow(uint16_t seg, uint16_t at) {
+    asm volatile("movw %w0, %%fs\n\tmovw %%fs:%1, %%fs" ::"rm"(seg), "m"(FAR_AT(uint16_t, at)));
+}
+FAR_INLINE uint16_t fs_read16(uint16_t off) {
+    uint16_t v;
+    asm volatile("movw %%fs:%1, %0" : "=r"(v) : "m"(FAR_AT(uint16_t, off)));
+    return v;
+}
+// Compared in place, with no register for the word.
+FAR_INLINE bool fs_equal16(uint16_t off, uint16_t v) {
+    bool same;
+    asm volatile("cmpw %w1, %%fs:%2" : "=@ccz"(same) : "r"(v), "m"(FAR_AT(uint16_t, off)));
+    return same;
+}
+// The byte d into the structure whose far pointer is at FS:at: one LFS,
+// then d as displacement. In AL, where the tests of a flags byte are
+// shortest.
+FAR_INLINE uint8_t fs_field8(uint16_t at, uint16_t d) {
+    uint8_t v;
+    uint16_t off;
+    asm volatile("lfsw %%fs:%2, %1\n\tmovb %%fs:%c3(%1), %0" : "=a"(v), "=&b"(off) : "m"(FAR_AT(uint16_t, at)), "i"(d));
+    return v;
+}
 // Block copies swap DS (source) or ES (target) for one rep movsb and put it
 // back at once: C++ never runs with either changed.
-// The counts and offsets are loaded inside the asm with 16-bit moves: g++
-// would load constants with 32-bit ones, twice the bytes.
+// The counts and offsets are loaded inside the asm with 16-bit moves, where
+// g++ would load constants with 32-bit ones.
 // Four arguments: an outlined copy would read one from the stack.
 #define FAR_COPY_ARGS "movw %w[d], %%di\n\tmovw %w[s], %%si\n\tmovw %w[c], %%cx\n\t"
 FAR_INLINE void far_copy_in(void* dst, uint16_t seg, uint16_t off, uint16_t n) {

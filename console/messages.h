@@ -18,7 +18,8 @@
     X(press_enter_return, "\r\nPress [ENTER] to return to Quorel\r\n")          \
     X(error_running, "\r\nError running Corvista!")
 
-// A text held without the NUL a string literal brings: a byte less each.
+// A text held without the NUL a string literal brings: Display String stops
+// at the '$'.
 template <unsigned N>
 struct Text {
     char c[N];

@@ -3,35 +3,30 @@
 #pragma once
 #include <stdint.h>
 
+#include "console/inline.h"
 #include "console/state.h"
-
-// Where the swap goes, which decides the disks to ask for.
-enum class SwapMode : uint8_t { HardDisk, TwoDrive, SingleDrive };
 
 enum class DiskPrompt : uint8_t { FirstSwap, SecondSwap, Program };
 
-// Whether a prompt is shown in a swap mode (pure; tested on the host).
-bool prompt_applies(DiskPrompt which, SwapMode mode);
-
 uint8_t wait_key();
 void wait_enter();
-void prompt_disk(DiskPrompt which, SwapMode mode);
+void prompt_disk(DiskPrompt which);
 [[noreturn]] void fatal_stop();
 
 #ifndef HOST_BUILD
-// The bodies take the text's address in DX, where Display String wants it
-// (with -mregparm=3 the second parameter; the first, AX, is unused).
-extern "C" void report_and_wait_dx(uint16_t, uint16_t text);
-extern "C" void show_standby_dx(uint16_t, uint16_t text);
+extern "C" void report_and_wait_text(const char* text);
+extern "C" void show_standby_text(const char* text);
 
 // Every caller passes a fixed text: its address is loaded 16-bit inside the
-// asm, where g++ would load a constant pointer with a 32-bit move. calll,
-// as g++'s own calls: cmake/near/as makes it callw in a near program.
+// asm, where g++ would load a constant pointer with a 32-bit move, into AX,
+// where the body takes its first argument. calll, as g++'s own calls:
+// cmake/near/as makes it callw in a near program.
 #define SCREEN_TEXT_CALL(fn, text)                                                      \
-    asm volatile("movw %w[t], %%dx\n\tcalll %c[f]" ::[t] "g"(text), [f] "i"(fn) \
+    asm volatile("movw %w[t], %%ax\n\tcalll %c[f]" ::[t] "g"(text), [f] "i"(fn) \
                  : "memory", "cc", "eax", "ecx", "edx")
 
-inline void report_and_wait(const char* message) { SCREEN_TEXT_CALL(report_and_wait_dx, message); }
-// message: what comes before "....Please standby"
-inline void show_standby(const char* message) { SCREEN_TEXT_CALL(show_standby_dx, message); }
+// The message, then "Press [ENTER] to return to Quorel", and the wait for it.
+ASM_INLINE void report_and_wait(const char* message) { SCREEN_TEXT_CALL(report_and_wait_text, message); }
+// A cleared screen with the message, then "....Please standby".
+ASM_INLINE void show_standby(const char* message) { SCREEN_TEXT_CALL(show_standby_text, message); }
 #endif

@@ -1,9 +1,11 @@
 // Start-up code and data, which cmake/dos.ld lays over the host's vector
-// snapshot (only a run writes it) and behind it; the resize keeps only up
-// to the snapshot's end. BOOT_LATE is whatever runs or is read after the
-// resize, so it must lie below the memory control block DOS writes there;
-// BOOT_EARLY has finished before it. BOOT_EXEC_DATA is what the utility's
-// EXEC reads: behind the snapshot.
+// snapshot and the run state behind it: only a run writes those, and none
+// comes before the utility's EXEC. BOOT_LATE is whatever runs or is read
+// after the resize: the block the resize keeps reaches to its end at least.
+// BOOT_EXEC_DATA is what the utility's EXEC reads, laid last: it may reach
+// past the run state into the slack the resize keeps, but not into the
+// memory control block DOS writes behind the block. BOOT_EARLY has finished
+// before the resize, so it may lie above the block.
 #pragma once
 
 #ifdef HOST_BUILD

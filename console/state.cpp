@@ -2,6 +2,10 @@
 
 #include <stddef.h>
 
+static_assert(offsetof(ConsoleState, startup_vectors) == CN_STARTUP_VECTORS);
+static_assert(offsetof(ConsoleState, utility_slot) == CN_UTILITY_SLOT);
+static_assert(offsetof(ConsoleState, exec) == CN_EXEC_PARAMS);
+static_assert(offsetof(ConsoleState, own_psp) == CN_OWN_PSP);
 static_assert(offsetof(ConsoleState, exec_slot) == CN_EXEC_SLOT);
 
 constinit ConsoleState console_state = {

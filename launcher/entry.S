@@ -1,8 +1,8 @@
-/* launcher_main: the program's entry. DOS enters with DS = ES = PSP and
+/* dos_entry: the program's entry. DOS enters with DS = ES = PSP and
    SS:SP = image:03F2h. The utility is started from here, with nothing on the
    stack but the return from exec_common (saved SP 03F0h), so the run
    sequence's private stack below 03E8h never meets a live frame. */
-#include "launcher/layout.h"
+#include "console/layout.h"
 #include "service/layout.h"
     .code16
     .section .text.entry,"ax"
@@ -39,8 +39,8 @@ boot_entry:
     jmp the_end
 1:
     movw $boot, %dx
-    movw $launcher_state+LN_EXEC_PARAMS, %bx
-    movw $launcher_state+LN_LAUNCHER_SS, %di
+    movw $console_state+CN_EXEC_PARAMS, %bx
+    movw $console_state+CN_UTILITY_SLOT, %di
     /* The call made by hand, so that only its return lies with the
        resident code. From the busy flag's clear on a run may write the
        host snapshot over this code: masked until exec_common has left it

@@ -1,7 +1,8 @@
 #include "launcher/locator.h"
 
 #include "console/far.h"
-#include "launcher/pattern.h"
+#include "console/pattern.h"
+#include "console/state.h"
 #include "launcher/state.h"
 
 static constexpr uint16_t kCandidateSize = sizeof(boot.candidate);
@@ -67,7 +68,7 @@ BOOT_LATE static bool try_own_directory(uint16_t env) {
 
 BOOT_LATE bool find_utility() {
     if (utility_exists(boot.candidate)) return true;
-    uint16_t env = far_read16(launcher_state.own_psp, 0x2C);
+    uint16_t env = far_read16(console_state.own_psp, 0x2C);
     uint16_t at;
     // Without a PATH variable the search ends here, own directory untried.
     if (!find_pattern(boot_names.path_prefix, env, 0, TextForm::Block, &at)) return false;

@@ -3,12 +3,15 @@
 // C++ frame lives while the utility runs.
 #include "console/cpu.h"
 #include "console/dos.h"
+#include "console/sections.h"
+#include "console/state.h"
 #include "launcher/locator.h"
 #include "launcher/startup.h"
 #include "service/service.h"
 #include "swaprun/run.h"
 
-// cmake/dos.ld: the end of what stays resident, the run state's end.
+// cmake/dos.ld: the end of what stays resident, the run state's or the
+// start-up code's where that is longer.
 extern "C" char resident_end[];
 
 // DOS_SLACK: cmake/dos.cmake, which gives the linker script the same.
@@ -18,19 +21,19 @@ BOOT_LATE uint16_t resident_paragraphs() {
 }
 
 BOOT_LATE static void prepare_utility_start() {
-    copy_command_tail(launcher_state.own_psp, boot.tail);
+    copy_command_tail(console_state.own_psp, boot.tail);
     uint16_t cs = code_segment();
-    launcher_state.exec.environment = far_read16(launcher_state.own_psp, 0x2C);
-    launcher_state.exec.tail = FarPointer{NEAR(&boot.tail), cs};
-    launcher_state.exec.fcb1 = FarPointer{0x5C, launcher_state.own_psp};
-    launcher_state.exec.fcb2 = FarPointer{0x6C, launcher_state.own_psp};
+    console_state.exec.environment = far_read16(console_state.own_psp, 0x2C);
+    console_state.exec.tail = FarPointer{NEAR(&boot.tail), cs};
+    console_state.exec.fcb1 = FarPointer{0x5C, console_state.own_psp};
+    console_state.exec.fcb2 = FarPointer{0x6C, console_state.own_psp};
 }
 
 // Everything before the resize may lie above the block it keeps.
 BOOT_EARLY static void hook_keyboard(uint16_t psp) {
-    launcher_state.own_psp = psp;
+    console_state.own_psp = psp;
     uint16_t f = irq_save();
-    vectors_save(launcher_state.startup_vectors);
+    vectors_save(console_state.startup_vectors);
     irq_restore(f);
     prepare_run_handlers();
     install_service();
@@ -40,7 +43,7 @@ BOOT_EARLY static void hook_keyboard(uint16_t psp) {
 // resize comes first: the search and the tail copy run after it.
 extern "C" BOOT_LATE bool launcher_start(uint16_t psp) {
     hook_keyboard(psp);
-    if (!dos_resize(launcher_state.own_psp, resident_paragraphs()) || !find_utility()) return false;
+    if (!dos_resize(console_state.own_psp, resident_paragraphs()) || !find_utility()) return false;
     prepare_utility_start();
     return true;
 }

@@ -1,8 +1,10 @@
 /* INT 16h. Ordinary calls cost two compares and the far jump; the busy test
    is made only for the two private functions, which is the same as making
    it first, since everything else is passed on anyway. */
+#include "host/layout.h"
 #include "service/layout.h"
 #define R(field) %cs:service_state+field
+#define H(field) %cs:host_state+field
     .code16
     .text
     .globl service_entry
@@ -24,8 +26,8 @@ service_entry:
     testb %ah, R(SV_BUSY)
     jnz .Lpass
     /* The caller's stack kept, its registers onto the private stack. */
-    movw %ss, R(SV_CALLER_SS)
-    movw %sp, R(SV_CALLER_SP)
+    movw %ss, H(HS_CALLER_SS)
+    movw %sp, H(HS_CALLER_SP)
     pushw %cs
     popw %ss
     movl $PRIVATE_STACK_TOP, %esp
@@ -46,14 +48,14 @@ service_entry:
     popw %ds
     popal
     cli
-    lssw R(SV_CALLER_SP), %sp
+    lssw H(HS_CALLER_SP), %sp
     /* After a run: let the host redraw, on its own stack, AX and CX kept.
        A switched screen (reply 6) is switched back, any other reply given
        back to the host's redraw. AX is saved first, as one load takes the
        reply into AL and the redraw flag into AH. */
     pushw %ax
     pushw %cx
-    movw R(SV_QUERY_REPLY), %ax
+    movw H(HS_QUERY_REPLY), %ax
     testb %ah, %ah
     jz 2f
     sti
@@ -63,37 +65,7 @@ service_entry:
     cmpb $6, %al
     je 3f
     movw $0x000C, %ax
-3:  lcallw *R(SV_SCREEN_SERVICE)
+3:  lcallw *H(HS_SCREEN_SERVICE)
 2:  popw %cx
     popw %ax
     iretw
-
-/* The host's ScreenService with AX and CX (swaprun/run.h), called far on
-   the caller's stack from the private stack; AL its reply. Keeps all but
-   AX and FS (C++ declares EAX, ECX and EDX changed and never trusts FS);
-   interrupts stay as they were. Called near. */
-    .globl screen_thunk
-screen_thunk:
-    /* all of them: shorter than the four it must keep */
-    pushfw
-    pushal
-    movl %esp, service_state+SV_THUNK_ESP
-    cli
-    lssw service_state+SV_CALLER_SP, %sp
-    lcallw *%cs:service_state+SV_SCREEN_SERVICE
-    cli
-    /* DS first, on the host's stack: the load of ESP needs no override */
-    pushw %cs
-    popw %ds
-    pushw %cs
-    popw %ss
-    movl service_state+SV_THUNK_ESP, %esp
-    pushw %cs
-    popw %es
-    /* the reply kept over the restore in FS, which C++ never trusts */
-    movw %ax, %fs
-    popal
-    movw %fs, %ax
-    /* DF comes back clear with the flags C++ called with */
-    popfw
-    retw

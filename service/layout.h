@@ -5,13 +5,7 @@
 #define SERVICE_LAYOUT_H
 
 #define SV_PREV_INT16     0   /* FarPointer */
-#define SV_CALLER_SP      4
-#define SV_CALLER_SS      6
-#define SV_SCREEN_SERVICE 8   /* FarPointer to the host's ScreenService */
-#define SV_THUNK_ESP      12  /* the private stack while ScreenService runs */
-#define SV_QUERY_REPLY    16  /* byte, then SV_REDRAW: one load takes both */
-#define SV_REDRAW         17  /* byte */
-#define SV_BUSY           18  /* byte */
+#define SV_BUSY           4   /* byte */
 
 /* The two private functions, AX of the INT 16h call. */
 #define SV_SERVICE_CHECK  0x3353

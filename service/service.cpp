@@ -1,6 +1,8 @@
 // The two private functions, called by service/entry.S on the private stack
 // with the caller's registers saved there. Gives back the caller's AX.
-#include "service/host.h"
+#include "console/cpu.h"
+#include "host/host.h"
+#include "host/state.h"
 #include "service/state.h"
 #include "swaprun/run.h"
 
@@ -8,21 +10,20 @@
 constexpr uint16_t kServiceCheck = SV_SERVICE_CHECK, kRunRequest = SV_RUN_REQUEST;
 
 extern "C" uint16_t service_call(uint16_t function) {
-    service_state.redraw = 0;
-    uint16_t s = service_state.caller_stack.seg;
+    host_state.redraw = 0;
+    uint16_t s = host_state.caller_stack.seg;
     // The service check asks no proof of the caller; a run request does,
     // before anything of the host is read.
     bool check = function == kServiceCheck;
     if (!check && !check_caller(s)) return kRunRequest;
-    service_state.host_flags = fetch_host_flags(s);
+    host_state.host_flags = fetch_host_flags(s);
     // One fetch for both: g++ would copy it into each branch.
-    asm("" : "+r"(check));
-    if (check) return service_check_reply(service_state.host_flags);
+    if (opaque(check)) return service_check_reply(host_state.host_flags);
     service_state.busy = true;
     run_swapped();
     service_state.busy = false;
     // Read again: the host's data was out of memory during the run.
-    service_state.screen_service = host::screen_service(service_state.caller_stack.seg);
-    service_state.redraw = 1;
+    host_state.screen_service = host::screen_service(host_state.caller_stack.seg);
+    host_state.redraw = 1;
     return kRunRequest;
 }

@@ -8,10 +8,8 @@
    for one of ours still has the launcher's PSP current. DOS loading the
    guest is ours too: the guest's PSP becomes current only once it is
    loaded. No DOS call is made here. */
-#include "launcher/layout.h"
-#if LN_STARTUP_VECTORS != 0
-#error the start-up vectors are taken at launcher_state+0
-#endif
+#include "console/layout.h"
+#define STARTUP(n) %cs:console_state+CN_STARTUP_VECTORS+(n)*4
     .code16
     .text
 /* ZF set when the current PSP is the launcher's. */
@@ -20,7 +18,7 @@ ours:
     pushw %bx
     ldsw %cs:dos_psp_word, %bx
     movw (%bx), %bx
-    cmpw %cs:launcher_state+LN_OWN_PSP, %bx
+    cmpw %cs:console_state+CN_OWN_PSP, %bx
     popw %bx
     popw %ds
     retw
@@ -31,7 +29,7 @@ ours:
 break_handler:
     callw ours
     je 9f
-    ljmp *%cs:launcher_state+0x23*4
+    ljmp *STARTUP(0x23)
 
 /* Entry: AH what DOS allows. Anyone else's error goes to the handler the
    launcher started with, the stack as DOS left it. For one of ours that
@@ -42,15 +40,16 @@ break_handler:
 critical_handler:
     callw ours
     je 1f
-    ljmp *%cs:launcher_state+0x24*4
+    ljmp *STARTUP(0x24)
     /* The word kept under the call is the flags of the Fail test, not AX:
-       popped, they answer it with no register to spare. The compare again
-       gives the handler the flags it was called with before. */
+       popped, they answer it with no register to spare. The flags pushed
+       next are the handler's IRET frame: the compare makes them the equal
+       that `ours` left, whatever AH held, not the Fail test's. */
 1:  testb $0x08, %ah
     pushfw
     cmpw %ax, %ax
     pushfw
-    lcallw *%cs:launcher_state+0x24*4
+    lcallw *STARTUP(0x24)
     /* Ignore 0 and Abort 2 have bit 0 clear, Retry 1 and Fail 3 set */
     testb $1, %al
     jnz 8f
@@ -62,3 +61,10 @@ critical_handler:
 8:  popfw
     /* break_handler's too */
 9:  iretw
+
+/* Both handlers as the vector table holds them, for 23h and 24h side by
+   side (swaprun/run.cpp); prepare_run_handlers fills in the segment. */
+    .data
+    .globl run_handlers
+run_handlers:
+    .word break_handler, 0, critical_handler, 0

@@ -1,3 +1,5 @@
+// The host build's twin of swaprun/checksum.S, for the unit tests;
+// tests/dosbox/swap_test.cpp compares the two on the same bytes.
 #include "swaprun/checksum.h"
 
 #include "console/far.h"
@@ -11,8 +13,6 @@
 // of the paragraph before, 0 at a part's start); the low half of the u0
 // after a call's last paragraph is taken at its end. No sum2 step comes
 // between the two, so pieces add up to the whole.
-
-#ifdef HOST_BUILD
 
 void checksum_add(SwapCheck& check, uint16_t seg, uint16_t paras) {
     if (!paras) return;
@@ -31,51 +31,3 @@ void checksum_add(SwapCheck& check, uint16_t seg, uint16_t paras) {
     s1 -= w(paras * 8u - 1);
     check = {s1, s2};
 }
-
-#else
-
-// The swap's own time is mostly this loop: ten instructions a paragraph
-// and two for the turn, entered after the first u0. Arguments (regparm):
-// EAX the check, DX segment, CX paragraphs. SI runs one past each
-// paragraph's start, so that no displacement is 0.
-[[gnu::naked]] void checksum_add(SwapCheck&, uint16_t, uint16_t) {
-    asm(R"(
-    jcxz 9f
-    pushl %ebx
-    pushl %esi
-    pushw %ds
-    pushw %ax
-    movw %ax, %si
-    movw %dx, %ds
-    movl %ss:(%si), %ebx
-    movl %ss:4(%si), %edx
-    movw 0, %ax
-    shll $16, %eax
-    subl %eax, %ebx
-    movw $1, %si
-    jmp 3f
-2:  subl -3(%si), %ebx
-3:  addl -1(%si), %ebx
-    addl 7(%si), %ebx
-    addl %ebx, %edx
-    subl 3(%si), %ebx
-    subl 11(%si), %ebx
-    addl 1(%si), %ebx
-    addl 5(%si), %ebx
-    addl %ebx, %edx
-    subl 9(%si), %ebx
-    addw $16, %si
-    loop 2b
-    movzwl -3(%si), %eax
-    subl %eax, %ebx
-    popw %si
-    popw %ds
-    movl %ebx, (%si)
-    movl %edx, 4(%si)
-    popl %esi
-    popl %ebx
-9:  retl
-)");
-}
-
-#endif

@@ -31,5 +31,6 @@ struct SwapCheck {
     bool operator==(const SwapCheck&) const = default;
 };
 
-// Adds `paras` paragraphs at seg:0000 (at most FFFh, one piece).
-void checksum_add(SwapCheck& check, uint16_t seg, uint16_t paras);
+// Adds `paras` paragraphs at seg:0000 (at most FFFh, one piece). The asm
+// (swaprun/checksum.S) is called from C++: regparm, C linkage.
+extern "C" void checksum_add(SwapCheck& check, uint16_t seg, uint16_t paras);

@@ -46,14 +46,9 @@ pass:
     lssl R(SR_FILTER_ESP), %esp
     jmp pass
 
-/* DS = ES = CS and DF clear, as C++ runs: the filter's, the run request's
-   and the EXEC wrapper's share of it (every program with one of those has
-   this file). Called near. */
-    .globl cpp_segments
-cpp_segments:
-    pushw %cs
-    popw %ds
-    pushw %cs
-    popw %es
-    cld
-    retw
+/* The filter's far address for the vector table; prepare_file_filter
+   fills in the segment. */
+    .data
+    .globl filter_vector
+filter_vector:
+    .word file_filter, 0

@@ -1,27 +1,16 @@
 #include "swaprun/guest.h"
 
+#include "console/cpu.h"
 #include "console/dos.h"
 #include "console/screen.h"
 #include "console/state.h"
-#include "launcher/state.h"
-#include "service/state.h"
+#include "host/state.h"
+#include "swaprun/plan.h"
 #include "swaprun/state.h"
-
-// console/exec.S's exec_child: true when the program did not start; SS:SP
-// go through the slot, so a DOS that keeps only CS:IP is survived. The
-// three addresses are loaded inside, 16 bits each.
-static bool exec_program(const char* path, ExecParams* params, uint16_t* slot) {
-    bool failed;
-    asm volatile("movw %w[p], %%ax\n\tmovw %w[x], %%dx\n\tmovw %w[s], %%cx\n\tcalll exec_child"
-                 : "=&a"(failed)
-                 : [p] "g"(path), [x] "g"(params), [s] "g"(slot)
-                 : "memory", "cc", "ecx", "edx");
-    return failed;
-}
 
 bool enter_guest_directory() {
     SwapMode mode = swap_mode();
-    prompt_disk(DiskPrompt::Program, mode);
+    ask_for_disk(DiskPrompt::Program, mode);
     // SingleDrive A:, TwoDrive B:, counting down from the last mode.
     uint8_t letter = mode == SwapMode::HardDisk ? (uint8_t)swaprun_state.system_drive
                                                 : (uint8_t)('A' + (uint8_t)SwapMode::SingleDrive - (uint8_t)mode);
@@ -32,8 +21,8 @@ bool enter_guest_directory() {
 // The utility's parameters, with the empty tail: same environment, same FCBs.
 bool start_guest() {
     // a 16-bit store of the constant: g++ would go through EAX
-    asm("movw %1, %0" : "=m"(launcher_state.exec.tail.off) : "i"(swaprun_names.empty_tail));
-    if (!exec_program(swaprun_names.guest_name, &launcher_state.exec, &swaprun_state.guest_ss)) return true;
+    STORE_CONST16(console_state.exec.tail.off, swaprun_names.empty_tail);
+    if (!exec_program(swaprun_names.guest_name, &console_state.exec, &swaprun_state.guest_slot)) return true;
     report_and_wait(console_state.msg.error_running);
     return false;
 }

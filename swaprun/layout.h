@@ -8,6 +8,7 @@
 #define SR_FILTER_ESP  4  /* the guest's stack while the filter works */
 #define SR_FILTER_SS   8
 #define SR_STATE_SIZE  72 /* the launcher's linker script keeps this much */
+#define HOST_VECTORS_SIZE 768 /* the host's vector snapshot, before the run state */
 
 /* Below the run's private stack (service/layout.h). */
 #define FILTER_STACK_TOP 0x180

@@ -1,9 +1,11 @@
-// The shape of a swap: how a count splits into pieces and parts, and the
-// station code in the swap names. Pure, so the host tests can reach it.
+// The shape of a swap: how a count splits into pieces and parts, the disks
+// to ask for, and the station code in the swap names. Pure, so the host
+// tests can reach it.
 #pragma once
 #include <stdint.h>
 
 #include "console/screen.h"
+#include "host/host.h"
 #include "swaprun/state.h"
 
 // 32 KB pieces keep every transfer inside one segment; only the last piece
@@ -24,6 +26,13 @@ inline uint16_t first_paras(uint16_t paras, SwapMode mode) {
 }
 inline uint32_t first_part(uint32_t count, SwapMode mode) {
     return (uint32_t)first_paras((uint16_t)(count >> 4), mode) << 4;
+}
+
+// Whether a prompt is shown in a swap mode.
+bool prompt_applies(DiskPrompt which, SwapMode mode);
+// The prompt where the mode changes that disk.
+inline void ask_for_disk(DiskPrompt which, SwapMode mode) {
+    if (prompt_applies(which, mode)) prompt_disk(which);
 }
 
 // The two characters before the '.' become the station code, low byte

@@ -5,21 +5,22 @@
 
 #include "console/cpu.h"
 #include "console/dos.h"
+#include "console/sections.h"
 #include "console/screen.h"
 #include "console/state.h"
-#include "launcher/state.h"
-#include "service/host.h"
-#include "service/state.h"
+#include "host/host.h"
+#include "host/screen.h"
+#include "host/state.h"
 #include "swaprun/filter.h"
 #include "swaprun/guest.h"
 #include "swaprun/state.h"
 #include "swaprun/swap.h"
 
 static void screen_step(uint16_t s) {
-    service_state.screen_service = host::screen_service(s);
-    service_state.query_reply = screen_call(0x3323, 0);
-    if (service_state.query_reply != 6) return;
-    uint8_t id = host::field8_in(service_state.screen_service, 3);
+    host_state.screen_service = host::screen_service(s);
+    host_state.query_reply = screen_call(0x3323, 0);
+    if (host_state.query_reply != 6) return;
+    uint8_t id = far_field8(host_state.screen_service, 3);
     // CX in 16 bits, the second value over the first: g++ picks between
     // two 32-bit constants
     uint16_t cx = CONST16(2);
@@ -27,21 +28,12 @@ static void screen_step(uint16_t s) {
     screen_call(0x0306, cx);
 }
 
-// The segment of a block's memory control block, the one below it. One
-// 16-bit DEC: g++ takes 32-bit arithmetic, up to five bytes.
-static uint16_t mcb_of(uint16_t seg) {
-    asm("decw %0" : "+r"(seg));
-    return seg;
-}
-
 static void read_host(uint16_t s) {
     // FS at the host's global segment once for the three fields.
-    uint16_t system_drive, return_drive, station;
-    asm volatile("movw %w3, %%fs\n\tmovw %%fs:%c4, %%fs\n\tmovw %%fs:%c5, %0\n\t"
-                 "movw %%fs:%c6, %1\n\tmovw %%fs:%c7, %2"
-                 : "=r"(system_drive), "=r"(return_drive), "=r"(station)
-                 : "rm"(s), "i"(host::kGlobalSegment), "i"(host::kSystemDrive), "i"(host::kReturnDrive),
-                   "i"(host::kStationId));
+    fs_follow(s, host::kGlobalSegment);
+    uint16_t system_drive = fs_read16(host::kSystemDrive);
+    uint16_t return_drive = fs_read16(host::kReturnDrive);
+    uint16_t station = fs_read16(host::kStationId);
     swaprun_state.system_drive = system_drive;
     swaprun_state.return_drive = return_drive;
     swaprun_state.station_id = station;
@@ -49,17 +41,10 @@ static void read_host(uint16_t s) {
     far_copy_in(&swaprun_state.block_mcb, mcb_of(swaprun_state.block_seg), 1, sizeof(McbImage));
 }
 
-// cmake/dos.ld keeps this much at host_vectors, over the start-up code.
-static_assert(sizeof(VectorSnapshot) == 768);
-asm(".globl host_vectors_size\n\t.set host_vectors_size, 768");
-
 // The launcher's INT 23h and INT 24h (swaprun/breaks.S) as the vector table
 // holds them, side by side there, so one copy puts both in place. The
 // segment is the one the launcher runs in, filled in at its start.
 extern "C" FarPointer run_handlers[2];
-asm(".pushsection .data\n\t.globl run_handlers\n"
-    "run_handlers:\n\t.word break_handler, 0, critical_handler, 0\n\t"
-    ".popsection");
 
 BOOT_EARLY void prepare_run_handlers() {
     run_handlers[0].seg = run_handlers[1].seg = code_segment();
@@ -69,27 +54,17 @@ BOOT_EARLY void prepare_run_handlers() {
 
 // The vectors the launcher started with, but with its own Ctrl-Break and
 // critical-error handlers: until the host's PSP is current again nothing
-// may end the launcher's process. Interrupts are masked. Both copies with
-// ES at the table once; SI and DI kept here, fewer bytes than g++'s
-// 32-bit saves.
+// may end the launcher's process. Interrupts are masked.
 [[gnu::noinline]] static void load_startup_vectors() {
-    asm volatile(
-        "pushw %%si\n\tpushw %%di\n\tpushw %%es\n\tpushw $0\n\tpopw %%es\n\t"
-        "xorw %%di, %%di\n\tmovw %[v], %%si\n\tmovw %[n], %%cx\n\trep movsb (%%si), %%es:(%%di)\n\t"
-        "movw %[at], %%di\n\tmovw %[h], %%si\n\tmovsw\n\tmovsw\n\tmovsw\n\tmovsw\n\t"
-        "popw %%es\n\tpopw %%di\n\tpopw %%si"
-        :
-        : [v] "i"(&launcher_state.startup_vectors), [n] "i"(sizeof(VectorSnapshot)), [at] "i"(0x23 * 4),
-          [h] "i"(run_handlers)
-        : "memory", "ecx");
+    vectors_load_with(console_state.startup_vectors, 0x23, run_handlers);
 }
 
 // The allocation strategy and the UMB link the run found (DOS 5 and
 // later), put back once the block is taken again: neither a guest nor the
 // read-back changes them for the host.
 static void save_memory_mode() {
-    swaprun_state.memory_mode[0] = dos_memory_mode(0x5800, 0);
-    swaprun_state.memory_mode[1] = dos_memory_mode(0x5802, 0);
+    swaprun_state.memory_mode[0] = dos_get_memory_mode(0x5800);
+    swaprun_state.memory_mode[1] = dos_get_memory_mode(0x5802);
 }
 
 // Link first on the way back: a strategy may name UMBs. A value DOS had
@@ -148,7 +123,7 @@ static void run_guest() {
 }
 
 void run_swapped() {
-    uint16_t s = service_state.caller_stack.seg;
+    uint16_t s = host_state.caller_stack.seg;
     screen_step(s);
     read_host(s);
 
@@ -157,14 +132,14 @@ void run_swapped() {
     load_startup_vectors();
     swaprun_state.host_psp = dos_psp_read();
     swaprun_state.host_dos_stack = far_read32(swaprun_state.host_psp, 0x2E);
-    swaprun_state.launcher_dos_stack = far_read32(launcher_state.own_psp, 0x2E);
+    swaprun_state.launcher_dos_stack = far_read32(console_state.own_psp, 0x2E);
     // The run's handlers take a break or critical error for the
     // launcher's while its PSP is current, so the switch is made where DOS
     // keeps the PSP, with no DOS call before it, and the wind-up's Set PSP
     // is its last call. The guest's EXEC moves the DTA; read only now, as
     // every INT 21h call writes its caller's stack into the current
     // PSP:2Eh.
-    dos_psp_write(launcher_state.own_psp);
+    dos_psp_write(console_state.own_psp);
     dos_get_dta(swaprun_state.host_dta);
     irq_enable();
 
@@ -187,7 +162,7 @@ void run_swapped() {
     }
     dos_set_dta_from(swaprun_state.host_dta);
     dos_set_psp(swaprun_state.host_psp);
-    far_write32(launcher_state.own_psp, 0x2E, swaprun_state.launcher_dos_stack);
+    far_write32(console_state.own_psp, 0x2E, swaprun_state.launcher_dos_stack);
     far_write32(swaprun_state.host_psp, 0x2E, swaprun_state.host_dos_stack);
     vectors_load(host_vectors);
 }

@@ -24,9 +24,7 @@ VectorSnapshot host_vectors;
 #endif
 #if defined(HOST_BUILD) || !defined(SWAPRUN_STATE_OVER_BOOT)
 SwapRunState swaprun_state;
-#else
-static_assert(sizeof(SwapRunState) == SR_STATE_SIZE);
-#define SR_STR(x) #x
-#define SR_SIZE_OF(x) SR_STR(x)
-asm(".globl swaprun_state_size\n\t.set swaprun_state_size, " SR_SIZE_OF(SR_STATE_SIZE));
 #endif
+// swaprun/overlay.S tells cmake/dos.ld these sizes.
+static_assert(sizeof(VectorSnapshot) == HOST_VECTORS_SIZE);
+static_assert(sizeof(SwapRunState) == SR_STATE_SIZE);

@@ -5,6 +5,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "console/exec.h"
 #include "console/far.h"
 #include "console/vectors.h"
 #include "swaprun/checksum.h"
@@ -25,7 +26,7 @@ struct SwapRunState {
     FarPointer prev_int21;
     uint32_t filter_esp;
     uint16_t filter_ss;
-    uint16_t guest_ss, guest_sp;  // the guest's EXEC slot
+    ExecSlot guest_slot;
 
     // Taken from the host at the start of each run.
     uint16_t system_drive;

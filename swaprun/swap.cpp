@@ -2,18 +2,19 @@
 
 #include <stddef.h>
 
+#include "console/cpu.h"
 #include "console/dos.h"
 #include "console/file.h"
 #include "console/screen.h"
-#include "service/state.h"
+#include "host/state.h"
 #include "swaprun/checksum.h"
 #include "swaprun/plan.h"
 #include "swaprun/state.h"
 
 // One swap: the check of a part read back (a written part sums into its
 // part_sum), the DOS function that moves its pieces, its mode, the segment
-// of the next piece and the paragraphs of the part being moved. Packed, as
-// the check's alignment would pad it by 3 bytes.
+// of the next piece and the paragraphs of the part being moved. Packed:
+// the check's alignment would pad it.
 struct [[gnu::packed]] SwapPass {
     SwapCheck check;
     uint16_t fn;  // 3F00h read, 4000h write: AX of each piece's call
@@ -29,7 +30,7 @@ static_assert(offsetof(SwapPass, check) == 0);
 static SwapCheck* const read_check = &pass.check;
 #pragma GCC diagnostic pop
 constexpr uint8_t kRead = 0x3F, kWrite = 0x40;
-// AH alone is stored and compared, a byte shorter each time: AL stays 0
+// AH alone is stored and compared, shorter than the word: AL stays 0
 // from the start, as pass starts as zeros in the image, not in the run
 // state, which starts as whatever the start-up code left there
 // (tests/binary/layout_test.cpp checks where it lies).
@@ -56,9 +57,9 @@ static bool open_part(unsigned part) {
 
 // Opens the part's file, moves pass.left paragraphs from pass.position on
 // between it and memory in pieces, and closes it whatever happens after
-// the open. Only a part moved whole has nothing left; pass.position is then
-// where a next piece would go. The check goes to `sum`; a read ignores the
-// Close.
+// the open. True only when the whole part moved. pass.position goes on by
+// a whole piece each time, a short last one too. The check goes to `sum`;
+// a read ignores the Close.
 [[gnu::noinline]] static bool move_file(SwapCheck* sum, unsigned part) {
     if (!open_part(part)) return false;
     *sum = {};
@@ -82,15 +83,14 @@ static bool open_part(unsigned part) {
 // halves, as g++ would compare it as one 64-bit value. Reading back the
 // first part, TwoDrive expects the swap disk still in A:.
 static bool move_part(unsigned part) {
-    SwapCheck* check = &swaprun_state.part_sum[part];
     // Hidden from g++, which would fold the index into both compares'
-    // addresses, 9 bytes each.
-    asm("" : "+r"(check));
+    // addresses.
+    SwapCheck* check = opaque(&swaprun_state.part_sum[part]);
     // A second part comes only with SingleDrive.
     bool ask = writing() || pass.mode == SwapMode::SingleDrive;
     uint16_t start = pass.position;
     for (;;) {
-        if (ask) prompt_disk((DiskPrompt)part, pass.mode);
+        if (ask) ask_for_disk((DiskPrompt)part, pass.mode);
         if (writing()) return move_file(check, part);
         if (move_file(read_check, part) &&
             ((read_check->sum1 ^ check->sum1) | (read_check->sum2 ^ check->sum2)) == 0)

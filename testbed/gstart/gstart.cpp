@@ -7,8 +7,9 @@
 //   GS_STATION  two characters: the file filter goes in before the start
 //   GS_LOG      report file (default C:\GSTART.LOG)
 #include "console/cpu.h"
+#include "console/state.h"
 #include "launcher/state.h"
-#include "service/state.h"
+#include "host/state.h"
 #include "swaprun/state.h"
 #include "launcher/startup.h"
 #include "swaprun/filter.h"
@@ -19,18 +20,18 @@
 static char buf[80];
 
 extern "C" uint8_t tb_main(uint16_t psp) {
-    launcher_state.own_psp = psp;
-    if (tb_getenv("GS_FLAGS", buf, sizeof buf)) service_state.host_flags = (uint8_t)tb_parse_hex(buf);
+    console_state.own_psp = psp;
+    if (tb_getenv("GS_FLAGS", buf, sizeof buf)) host_state.host_flags = (uint8_t)tb_parse_hex(buf);
     swaprun_state.system_drive = tb_getenv("GS_DRIVE", buf, sizeof buf) ? (uint8_t)buf[0] : 'C';
     if (tb_getenv("GS_STATION", buf, sizeof buf) && buf[0] && buf[1])
         swaprun_state.station_id = (uint16_t)((uint8_t)buf[0] | (uint8_t)buf[1] << 8);
 
     // As the launcher leaves them for the utility.
     copy_command_tail(psp, boot.tail);
-    launcher_state.exec.environment = far_read16(psp, 0x2C);
-    launcher_state.exec.tail = FarPointer{NEAR(&boot.tail), code_segment()};
-    launcher_state.exec.fcb1 = FarPointer{0x5C, psp};
-    launcher_state.exec.fcb2 = FarPointer{0x6C, psp};
+    console_state.exec.environment = far_read16(psp, 0x2C);
+    console_state.exec.tail = FarPointer{NEAR(&boot.tail), code_segment()};
+    console_state.exec.fcb1 = FarPointer{0x5C, psp};
+    console_state.exec.fcb2 = FarPointer{0x6C, psp};
 
     bool entered = enter_guest_directory();
     uint8_t drive = dos_current_disk();

@@ -3,7 +3,7 @@
 //   LOW <64 digits>    station_code_allowed(b | 'A' << 8)
 //   HIGH <64 digits>   station_code_allowed('A' | b << 8)
 //   NONE=<0|1>         station_code_allowed(0)
-#include "service/host.h"
+#include "host/host.h"
 #include "testbed/guest/out.h"
 #include "testbed/lib/tb.h"
 

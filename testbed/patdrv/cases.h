@@ -5,7 +5,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "launcher/pattern.h"
+#include "console/pattern.h"
 
 struct PatternCase {
     const char* what;

@@ -20,7 +20,7 @@
 #include "console/file.h"
 #include "console/screen.h"
 #include "console/state.h"
-#include "service/state.h"
+#include "host/state.h"
 #include "swaprun/checksum.h"
 #include "swaprun/plan.h"
 #include "swaprun/state.h"
@@ -255,7 +255,7 @@ static void console_calls() {
     while (at < 80 * 25 * 2 && far_read16(0xB800, at) == 0x0720) at += 2;
     line("SCREEN=", at, 4);
     line("CURSOR=", far_read16(0x40, 0x50), 4);
-    prompt_disk(DiskPrompt::Program, swap_mode());
+    ask_for_disk(DiskPrompt::Program, swap_mode());
     report_and_wait(console_state.msg.error_running);
     show_standby(console_state.msg.returning);
 }
@@ -272,7 +272,7 @@ static void print_names() {
 
 static void settings() {
     const char* v;
-    if ((v = option("F="))) service_state.host_flags = (uint8_t)tb_parse_hex(v);
+    if ((v = option("F="))) host_state.host_flags = (uint8_t)tb_parse_hex(v);
     if ((v = option("S="))) swaprun_state.station_id = v[0] == '0' && !v[1] ? 0 : (uint16_t)(v[0] | v[1] << 8);
     swaprun_state.system_drive = (uint16_t)('A' + dos_current_disk());
     if ((v = option("D="))) swaprun_state.system_drive = (uint8_t)v[0];

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dosbox.h"
-#include "launcher/layout.h"
+#include "console/layout.h"
 
 namespace {
 
@@ -179,9 +179,9 @@ TEST(Run, UtilityReturnCodeDoesNotLeakAndKeyboardVectorComesBack) {
 TEST(Run, ResidentBlockIsTheResizeAndExecStackIsAt3F0) {
     Scenario s;
     s.utility_at("");
-    unsigned state = symbol("launcher_state");
+    unsigned state = symbol("console_state");
     char peek[16];
-    std::snprintf(peek, sizeof peek, "%X", state + LN_LAUNCHER_SS);  // launcher SS, then SP
+    std::snprintf(peek, sizeof peek, "%X", state + CN_UTILITY_SLOT);  // launcher SS, then SP
     s.env("UTIL_PEEK", peek);
     s.launch();
     s.run();

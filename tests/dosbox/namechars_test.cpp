@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dosbox.h"
-#include "service/host.h"
+#include "host/host.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "service/host.h"
+#include "host/host.h"
 
 #include <gtest/gtest.h>
 

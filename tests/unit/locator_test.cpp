@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "far_fixture.h"
+#include "console/state.h"
 #include "launcher/state.h"
 
 using namespace std::string_literals;
@@ -15,7 +16,7 @@ namespace {
 
 std::vector<std::string> tried;
 std::set<std::string> present;
-const LauncherState pristine = launcher_state;
+const ConsoleState pristine = console_state;
 const BootState pristine_boot = boot;
 const BootNames pristine_names = boot_names;
 
@@ -43,10 +44,10 @@ std::string environment(const std::vector<std::string>& vars, const std::string&
 class Locator : public ::testing::Test {
 protected:
     void SetUp() override {
-        launcher_state = pristine;
+        console_state = pristine;
         boot = pristine_boot;
         boot_names = pristine_names;
-        launcher_state.own_psp = kPsp;
+        console_state.own_psp = kPsp;
         far_write16(kPsp, 0x2C, kEnv);
         poison(kEnv, 'Q');
         tried.clear();

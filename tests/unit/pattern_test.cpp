@@ -1,4 +1,4 @@
-#include "launcher/pattern.h"
+#include "console/pattern.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "console/inline.h"
+
 // Block: ASCIIZ strings ended by an empty one (an environment block).
 // Name: a single ASCIIZ string.
 enum class TextForm : uint8_t { Block, Name };
@@ -11,10 +13,10 @@ enum class TextForm : uint8_t { Block, Name };
 #ifdef HOST_BUILD
 bool find_pattern(const char* pattern, uint16_t seg, uint16_t off, TextForm form, uint16_t* position);
 #else
-// The asm (launcher/pattern.cpp) takes its registers as they are loaded
+// The asm (console/pattern.S) takes its registers as they are loaded
 // here; the pattern's address is loaded inside, 16 bits.
 extern "C" void find_text();
-[[gnu::always_inline]] inline bool find_pattern(const char* pattern, uint16_t seg, uint16_t off, TextForm form,
+ASM_INLINE bool find_pattern(const char* pattern, uint16_t seg, uint16_t off, TextForm form,
                                                 uint16_t* position) {
     bool found;
     uint16_t mask = form == TextForm::Block ? 0xFF : 0;

@@ -1,0 +1,14 @@
+/* Where the asm finds its share of HostState: the caller's stack and the
+   screen calls around a run (service/entry.S, host/screen.S). Plain
+   #defines, so .S files can include it; host/state.cpp checks them. */
+#ifndef HOST_LAYOUT_H
+#define HOST_LAYOUT_H
+
+#define HS_CALLER_SP      0
+#define HS_CALLER_SS      2
+#define HS_SCREEN_SERVICE 4   /* FarPointer to the host's ScreenService */
+#define HS_THUNK_ESP      8   /* the private stack while ScreenService runs */
+#define HS_QUERY_REPLY    12  /* byte, then HS_REDRAW: one load takes both */
+#define HS_REDRAW         13  /* byte */
+
+#endif

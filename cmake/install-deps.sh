@@ -8,6 +8,10 @@ command -v dosbox >/dev/null || need+=(dosbox)
 command -v mcopy >/dev/null || need+=(mtools)
 command -v chattr >/dev/null || need+=(e2fsprogs)
 command -v timeout >/dev/null || need+=(coreutils)
+# the real-kernel lane: QEMU, and a partitioned FAT16 hard-disk image
+command -v qemu-system-i386 >/dev/null || need+=(qemu-system-x86)
+PATH="$PATH:/usr/sbin:/sbin" command -v sfdisk >/dev/null || need+=(fdisk)
+PATH="$PATH:/usr/sbin:/sbin" command -v mkfs.fat >/dev/null || need+=(dosfstools)
 # the watch walk-through: a virtual display and window screenshots
 command -v Xvfb >/dev/null || need+=(xvfb)
 command -v import >/dev/null || need+=(imagemagick)

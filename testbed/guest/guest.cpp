@@ -14,11 +14,16 @@
 //                  leaves it so), BARENAME (cuts the name behind its
 //                  environment to the file's, as MS-DOS 4.00 keeps the
 //                  name EXEC got, which the launcher gives from the
-//                  guest's directory)
+//                  guest's directory), KEY (says so on standard output
+//                  and waits for a key through DOS, the log so far
+//                  written first: a Break key that ends the guest there
+//                  leaves "KEY WAIT" last)
 //   GUEST_STATION  the two characters of the swap file's station code
 #include "console/cpu.h"
 #include "testbed/guest/out.h"
 #include "testbed/lib/tb.h"
+
+extern "C" uint8_t dos_key_wait();
 
 static char buf[128];
 static char log_path[80];
@@ -221,6 +226,16 @@ extern "C" uint8_t tb_main(uint16_t psp) {
     if (has_word(todo, "VEC")) change_vectors();
     if (has_word(todo, "SHORT")) spoil_swap_file(true);
     if (has_word(todo, "REPLACE")) spoil_swap_file(false);
+    if (has_word(todo, "KEY")) {
+        out("KEY WAIT");
+        out_nl();
+        out_flush(log_path);
+        tb_puts("C3.VKT waits for a key\r\n");
+        uint8_t key = dos_key_wait();
+        out("KEY=");
+        out_hex(key, 2);
+        out_nl();
+    }
     if (has_word(todo, "TSR")) {
         out("TSR");
         out_nl();

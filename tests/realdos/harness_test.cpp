@@ -1,0 +1,121 @@
+// The lane's own tools on the real kernel: DOS runs the test's lines from
+// C:, QEXIT's code comes out as QEMU's status, the screen is read, keys
+// and the Break key reach DOS, floppies changed and emptied through the
+// monitor are what DOS finds, and mtools reads back what DOS wrote.
+#include <gtest/gtest.h>
+
+#include "realdos.h"
+
+namespace {
+
+class Harness : public ::testing::Test {
+protected:
+    void SetUp() override { REALDOS_SKIP_WITHOUT_BOOT_IMAGE(); }
+};
+
+std::string first_line(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
+
+}  // namespace
+
+TEST_F(Harness, RunsTheLinesFromCAndEndsWithQexitsCode) {
+    RealDos m;
+    m.cmd("echo written by DOS> C:\\OUT.TXT");
+    m.cmd("echo SHOWN ON THE SCREEN");
+    m.cmd("pause");
+    m.cmd("C:\\QEXIT 5");
+    ASSERT_TRUE(m.boot());
+    Screen at_pause;
+    int pauses = 0;
+    const int status = m.run(
+        [&](const Event& e) {
+            ASSERT_EQ(e.kind, Event::Pause) << e.label;
+            ++pauses;
+            at_pause = m.screen();
+            m.key("spc");
+        },
+        60);
+    EXPECT_EQ(status, 11) << "QEXIT 5: 2 x 5 + 1";
+    EXPECT_EQ(pauses, 1);
+    EXPECT_TRUE(at_pause.shows("SHOWN ON THE SCREEN")) << at_pause.text();
+    EXPECT_EQ(first_line(m.read("OUT.TXT")), "written by DOS");
+    EXPECT_TRUE(m.seen_line("SHOWN ON THE SCREEN"));
+    EXPECT_LT(m.seconds(), 30);
+}
+
+// Two drives: each disk put in is the one DOS reads (its label), a file
+// DOS writes is in that image, and an emptied drive is a critical error.
+TEST_F(Harness, FloppiesChangedAndEmptiedAreWhatDosFinds) {
+    RealDos m;
+    const auto one = m.disk("QRLSWAP1"), two = m.disk("QRLSWAP2");
+    m.at_boot_in_b(m.disk("OTHER"));
+    m.cmd("pause");
+    m.cmd("vol A:>C:\\VOL1.TXT");
+    m.cmd("echo on QRLSWAP1> A:\\MARK.TXT");
+    m.cmd("pause");
+    m.cmd("vol A:>C:\\VOL2.TXT");
+    m.cmd("vol B:>C:\\VOLB.TXT");
+    m.cmd("pause");
+    m.cmd("dir A: > C:\\EMPTY.TXT");
+    ASSERT_TRUE(m.boot());
+    std::vector<std::string> criticals;
+    const int status = m.run(
+        [&](const Event& e) {
+            if (e.kind == Event::Pause && e.nth == 1) m.change('A', one);
+            else if (e.kind == Event::Pause && e.nth == 2) m.change('A', two);
+            else if (e.kind == Event::Pause && e.nth == 3) m.eject('A');
+            else if (e.kind == Event::Critical) {
+                criticals.push_back(e.label);
+                m.key("f");
+                return;
+            } else ADD_FAILURE() << kind_name(e.kind) << " " << e.label;
+            // DOS takes a disk changed within two seconds for the old one
+            m.pause(2.5);
+            m.key("spc");
+        },
+        90);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(m.read("VOL1.TXT").find("QRLSWAP1"), std::string::npos) << m.read("VOL1.TXT");
+    EXPECT_NE(m.read("VOL2.TXT").find("QRLSWAP2"), std::string::npos) << m.read("VOL2.TXT");
+    EXPECT_NE(m.read("VOLB.TXT").find("OTHER"), std::string::npos) << m.read("VOLB.TXT");
+    EXPECT_EQ(first_line(file_of(one, "MARK.TXT")), "on QRLSWAP1");
+    EXPECT_EQ(files_in(two), std::set<std::string>{});
+    ASSERT_FALSE(criticals.empty()) << "dir of the emptied drive";
+    EXPECT_NE(criticals[0].find("A:"), std::string::npos) << criticals[0];
+}
+
+// One drive: B: is DOS's phantom of A:, and DOS asks for its disk.
+TEST_F(Harness, OneDrivePcHasAPhantomB) {
+    RealDos m;
+    m.floppy_drives(1);
+    m.cmd("vol B:>C:\\VOLB.TXT");
+    ASSERT_TRUE(m.boot());
+    int phantoms = 0;
+    const int status = m.run(
+        [&](const Event& e) {
+            ASSERT_EQ(e.kind, Event::Phantom) << e.label;
+            ++phantoms;
+            m.key("spc");
+        },
+        60);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(phantoms, 1);
+}
+
+// The Break key at a batch file's PAUSE: the shell asks whether to end it.
+TEST_F(Harness, BreakKeyReachesDos) {
+    RealDos m;
+    m.cmd("pause");
+    m.cmd("echo went on> C:\\ON.TXT");
+    ASSERT_TRUE(m.boot());
+    std::vector<std::string> got;
+    const int status = m.run(
+        [&](const Event& e) {
+            got.push_back(kind_name(e.kind));
+            if (e.kind == Event::Pause) m.key("ctrl-pause");
+            if (e.kind == Event::ShellBreak) m.key("n");
+        },
+        60);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(got, (std::vector<std::string>{"Pause", "ShellBreak"}));
+    EXPECT_EQ(first_line(m.read("ON.TXT")), "went on");
+}

@@ -96,6 +96,10 @@ static void allocate_block() {
     }
 }
 
+// Where upper memory begins: conventional memory ends at 640 KB, and a
+// block from here on is one DOS put into a UMB.
+constexpr uint16_t kUpperMemory = 0xA000;
+
 // From the swap-out to the read-back. An early failure leaves the host's
 // block untouched; a block that cannot come back is fatal.
 static void run_guest() {
@@ -112,7 +116,7 @@ static void run_guest() {
     // Whatever mode is in force (LOADHIGH leaves high memory first, a
     // guest may leave last fit), the Allocate looks for the block where it
     // lay: in low memory, or in upper memory for a host loaded high.
-    dos_set_first_fit(swaprun_state.block_seg >= 0xA000);
+    dos_set_first_fit(swaprun_state.block_seg >= kUpperMemory);
     allocate_block();
     restore_memory_mode();
     show_standby(console_state.msg.returning);

@@ -120,8 +120,7 @@ const std::regex kPromptLine("Please insert disk labeled (\\S+) in drive A:");
 std::string realdos_boot_image() { return from_setting("REALDOS_BOOT_IMAGE", REALDOS_BOOT_IMAGE_DEFAULT); }
 std::string realdos_hard_disk() { return from_setting("REALDOS_HARD_DISK", REALDOS_HARD_DISK_DEFAULT); }
 std::string realdos_how_to() {
-    return "no DOS boot disk: set REALDOS_BOOT_IMAGE to a 1.44 MB boot floppy image (environment, or cmake "
-           "-DREALDOS_BOOT_IMAGE=...), e.g. the FreeDOS boot disk; see the README's real-kernel lane";
+    return "no DOS boot disk: set REALDOS_BOOT_IMAGE to a 1.44 MB boot floppy image (docs/testing.md)";
 }
 
 std::vector<std::string> Screen::last(size_t n) const {

@@ -31,7 +31,7 @@ status=0
 ctest -j "$jobs" --output-on-failure --no-tests=error --timeout 300 2>&1 | tee "$log" || status=$?
 
 echo
-sed "s|$PWD/||" dos/launch.size 2>/dev/null || echo "test: no size report in build/dos/launch.size"
+sed "s|${PWD%/build}/||" dos/launch.size 2>/dev/null || echo "test: no size report in build/dos/launch.size"
 # CTest lists the tests it did not run at the end ("NNN - name (Skipped)");
 # each one's reason is the line after GoogleTest's "file:line: Skipped" in
 # CTest's log. One line for all, the reasons with their counts.

@@ -111,8 +111,9 @@ function(dos_program NAME)
   set(bin ${DOS_OUT}/${NAME}.bin)
   add_custom_command(
     OUTPUT ${DOS_OUT}/${P_FILE}
+    BYPRODUCTS ${DOS_OUT}/${NAME}.size
     # nothing of an earlier link stays when this one fails
-    COMMAND ${CMAKE_COMMAND} -E rm -f ${DOS_OUT}/${P_FILE}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${DOS_OUT}/${P_FILE} ${DOS_OUT}/${NAME}.size
     # Linked through the driver so that -flto optimises the whole program.
     COMMAND ${CMAKE_CXX_COMPILER} ${DOS_CXX_FLAGS} ${link} -nostdlib -static -no-pie
             -Wl,--gc-sections,--no-warn-rwx-segments,--build-id=none,-T,${DOS_LDSCRIPT},-Map,${DOS_OUT}/${NAME}.map
@@ -121,6 +122,7 @@ function(dos_program NAME)
     ${check}
     COMMAND objcopy -O binary ${elf} ${bin}
     COMMAND mzwrite ${bin} ${DOS_OUT}/${P_FILE} --sp ${P_SP} --slack ${DOS_SLACK} --symbols ${elf} ${fit}
+            --report ${DOS_OUT}/${NAME}.size
     DEPENDS ${objs} ${P_OBJECTS} mzwrite linkcheck ${DOS_LDSCRIPT} ${CMAKE_SOURCE_DIR}/cmake/near/as
     COMMAND_EXPAND_LISTS
     VERBATIM)

@@ -23,10 +23,10 @@ BOOT_LATE uint16_t resident_paragraphs() {
 BOOT_LATE static void prepare_utility_start() {
     copy_command_tail(console_state.own_psp, boot.tail);
     uint16_t cs = code_segment();
-    console_state.exec.environment = far_read16(console_state.own_psp, 0x2C);
+    console_state.exec.environment = far_read16(console_state.own_psp, PSP_ENVIRONMENT);
     console_state.exec.tail = FarPointer{NEAR(&boot.tail), cs};
-    console_state.exec.fcb1 = FarPointer{0x5C, console_state.own_psp};
-    console_state.exec.fcb2 = FarPointer{0x6C, console_state.own_psp};
+    console_state.exec.fcb1 = FarPointer{PSP_FCB1, console_state.own_psp};
+    console_state.exec.fcb2 = FarPointer{PSP_FCB2, console_state.own_psp};
 }
 
 // A DOS that does not show where it keeps the current PSP: nothing is
@@ -57,11 +57,11 @@ extern "C" BOOT_LATE bool launcher_start(uint16_t psp) {
     // utility and the host would go into upper memory blocks, where a host
     // cannot grow. They start as a program not loaded high does, first
     // fit from low memory; the UMB link stays as found.
-    if (console_state.own_psp >= kUpperMemory) {
-        uint8_t found = dos_get_memory_mode(0x5800);
+    if (console_state.own_psp >= UPPER_MEMORY) {
+        uint8_t found = dos_get_memory_mode(MEM_GET_STRATEGY);
         if (found != 0xFF) {
             launcher_state.found_strategy = found;
-            dos_memory_mode(0x5801, 0);
+            dos_memory_mode(MEM_SET_STRATEGY, 0);
         }
     }
     return true;

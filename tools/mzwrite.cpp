@@ -3,7 +3,7 @@
 // flat binary (linked at 0400h). CS:IP = 0000:0400h, SS:SP = 0000:<sp>.
 //
 // usage: mzwrite IN.BIN OUT.EXE --slack N [--sp HEX] [--min-alloc PARAS]
-//                [--symbols ELF] [--fit] [--report FILE]
+//                [--symbols ELF] [--fit] [--report FILE] [--budget PARAS]
 // Prints the code-and-data size and the resident paragraph count
 // (L + slack) / 16 + 1, L being the offset of the last resident byte
 // counted from 0400h and the slack cmake/dos.cmake's DOS_SLACK; fails when
@@ -15,6 +15,7 @@
 // --fit asks DOS for just the block the program keeps (min-alloc =
 // max-alloc), not for all free memory: DOS can then load it into an upper
 // memory block (LOADHIGH), and the resize only trims the page slack.
+// --budget fails when the resident paragraph count passes PARAS.
 // --report also writes the printed lines to FILE, for ./test.sh to show
 // after a build that had nothing to link.
 #include <cstdio>
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: mzwrite IN.BIN OUT.EXE --slack N [--sp HEX] [--min-alloc PARAS]\n");
         return 2;
     }
-    unsigned sp = 0x3F2, slack = 0, min_alloc = 0, resident_end = 0, kept_end = 0;
+    unsigned sp = 0x3F2, slack = 0, min_alloc = 0, resident_end = 0, kept_end = 0, budget = 0;
     bool fit = false;
     const char* report_file = nullptr;
     std::string report;
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--slack")) slack = std::strtoul(argv[i + 1], nullptr, 10);
         else if (!std::strcmp(argv[i], "--min-alloc")) min_alloc = std::strtoul(argv[i + 1], nullptr, 10);
         else if (!std::strcmp(argv[i], "--report")) report_file = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--budget")) budget = std::strtoul(argv[i + 1], nullptr, 10);
         else if (!std::strcmp(argv[i], "--symbols")) {
             std::string cmd = std::string("nm ") + argv[i + 1];
             std::FILE* p = popen(cmd.c_str(), "r");
@@ -90,6 +92,10 @@ int main(int argc, char** argv) {
     if (paras < needed) {
         std::fprintf(stderr, "mzwrite: resident size %u paragraphs does not cover the image (%u)\n",
                      paras, needed);
+        return 1;
+    }
+    if (budget && paras > budget) {
+        std::fprintf(stderr, "mzwrite: resident size %u paragraphs passes the budget of %u\n", paras, budget);
         return 1;
     }
 

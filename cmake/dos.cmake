@@ -26,12 +26,14 @@ else()
 endif()
 
 # What the launcher's resize keeps behind its last resident byte: it keeps
-# (L + DOS_SLACK) / 16 + 1 paragraphs, L that byte's offset from 0400h. The
+# (L + DOS_RESIZE_EXTRA) / 16 + 1 paragraphs, L that byte's offset from 0400h. The
 # resize (launcher/main.cpp), the linker script's check of what must lie
 # below the block (cmake/dos.ld), the MZ writer's report and tools/figures.sh
 # all take it from here.
-set(DOS_SLACK 1500)
-list(APPEND DOS_CXX_FLAGS -DDOS_SLACK=${DOS_SLACK})
+# Not all slack: the PSP's 256 bytes and the 1,024-byte stack area are in
+# it, which leaves 220 bytes of slack behind the last resident byte.
+set(DOS_RESIZE_EXTRA 1500)
+list(APPEND DOS_CXX_FLAGS -DDOS_RESIZE_EXTRA=${DOS_RESIZE_EXTRA})
 set(DOS_ASM_FLAGS -m16 -Wa,--noexecstack)
 set(DOS_LDSCRIPT ${CMAKE_SOURCE_DIR}/cmake/dos.ld)
 set(DOS_OUT ${CMAKE_BINARY_DIR}/dos)
@@ -125,11 +127,11 @@ function(dos_program NAME)
     # Linked through the driver so that -flto optimises the whole program.
     COMMAND ${CMAKE_CXX_COMPILER} ${DOS_CXX_FLAGS} ${link} -nostdlib -static -no-pie
             -Wl,--gc-sections,--no-warn-rwx-segments,--build-id=none,-T,${DOS_LDSCRIPT},-Map,${DOS_OUT}/${NAME}.map
-            -Wl,--defsym,resident_slack=${DOS_SLACK}
+            -Wl,--defsym,resident_extra=${DOS_RESIZE_EXTRA}
             -o ${elf} ${objs}
     ${check}
     COMMAND objcopy -O binary ${elf} ${bin}
-    COMMAND mzwrite ${bin} ${DOS_OUT}/${P_FILE} --sp ${P_SP} --slack ${DOS_SLACK} --symbols ${elf} ${fit}
+    COMMAND mzwrite ${bin} ${DOS_OUT}/${P_FILE} --sp ${P_SP} --extra ${DOS_RESIZE_EXTRA} --symbols ${elf} ${fit}
             --report ${DOS_OUT}/${NAME}.size
     DEPENDS ${objs} ${P_OBJECTS} mzwrite linkcheck ${DOS_LDSCRIPT} ${CMAKE_SOURCE_DIR}/cmake/near/as
     COMMAND_EXPAND_LISTS

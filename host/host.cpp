@@ -10,6 +10,7 @@ uint8_t fetch_host_flags(uint16_t s) {
     return follow_field8(s, host::kGlobalSegment, host::kSettings, host::kHostFlags);
 }
 
+// The replies by 16-bit moves, where g++ loads 32-bit constants (8 bytes).
 uint16_t service_check_reply(uint8_t host_flags) {
     if (!(host_flags & 0x80)) return CONST16(0x3353);
     return swap_mode_of(host_flags) == SwapMode::HardDisk ? CONST16(0x5348) : CONST16(0x5346);

@@ -69,7 +69,7 @@ BOOT_LATE static bool try_own_directory(uint16_t env) {
 
 BOOT_LATE bool find_utility() {
     if (utility_exists(boot.candidate)) return true;
-    uint16_t env = far_read16(console_state.own_psp, PSP_ENVIRONMENT);
+    uint16_t env = far_read16(console_state.process.own_psp, PSP_ENVIRONMENT);
     uint16_t at;
     // Without a PATH variable the search ends here, own directory untried.
     // The first "PATH=" counts wherever it stands, even inside another

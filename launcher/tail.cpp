@@ -1,6 +1,6 @@
 #include "console/dos_defs.h"
 #include "console/far.h"
-#include "launcher/startup.h"
+#include "launcher/tail.h"
 
 BOOT_LATE void copy_command_tail(uint16_t psp, CommandTail& tail) {
     uint8_t n = far_read8(psp, PSP_TAIL);

@@ -22,7 +22,8 @@ static void screen_step(uint16_t s) {
     if (host_state.query_reply != 6) return;
     uint8_t id = far_field8(host_state.screen_service, 3);
     // CX in 16 bits, the second value over the first: g++ picks between
-    // two 32-bit constants
+    // two 32-bit constants (4 bytes, kept while the launcher is at its
+    // budget)
     uint16_t cx = CONST16(2);
     if (id == 5 || id == 7 || id == 8) cx = CONST16(7);
     screen_call(SCREEN_SWITCH, cx);
@@ -61,7 +62,7 @@ BOOT_EARLY bool prepare_run_handlers(uint16_t psp) {
 // may end the launcher's process. Interrupts are masked.
 [[gnu::noinline]] static void load_startup_vectors() {
     static_assert(VEC_CRITICAL == VEC_BREAK + 1);
-    vectors_load_with(console_state.startup_vectors, VEC_BREAK, run_handlers);
+    vectors_load_with(console_state.process.startup_vectors, VEC_BREAK, run_handlers);
 }
 
 // The allocation strategy and the UMB link the run found (DOS 5 and
@@ -138,14 +139,14 @@ void run_swapped() {
     load_startup_vectors();
     swaprun_state.host_psp = dos_psp_read();
     swaprun_state.host_dos_stack = far_read32(swaprun_state.host_psp, PSP_DOS_STACK);
-    swaprun_state.launcher_dos_stack = far_read32(console_state.own_psp, PSP_DOS_STACK);
+    swaprun_state.launcher_dos_stack = far_read32(console_state.process.own_psp, PSP_DOS_STACK);
     // The run's handlers take a break or critical error for the
     // launcher's while its PSP is current, so the switch is made where DOS
     // keeps the PSP, with no DOS call before it, and the wind-up's Set PSP
     // is its last call. The guest's EXEC moves the DTA; read only now, as
     // every INT 21h call writes its caller's stack into the current
     // PSP:2Eh.
-    dos_psp_write(console_state.own_psp);
+    dos_psp_write(console_state.process.own_psp);
     dos_get_dta(swaprun_state.host_dta);
     irq_enable();
 
@@ -171,7 +172,7 @@ void run_swapped() {
     }
     dos_set_dta_from(swaprun_state.host_dta);
     dos_set_psp(swaprun_state.host_psp);
-    far_write32(console_state.own_psp, PSP_DOS_STACK, swaprun_state.launcher_dos_stack);
+    far_write32(console_state.process.own_psp, PSP_DOS_STACK, swaprun_state.launcher_dos_stack);
     far_write32(swaprun_state.host_psp, PSP_DOS_STACK, swaprun_state.host_dos_stack);
     vectors_load(host_vectors);
 }

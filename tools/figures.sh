@@ -86,10 +86,10 @@ per_round() {
 # Code and data, and the resize the launcher makes from it.
 # The resident part ends at the run state's end; start-up code lies over it
 # and the host snapshot (cmake/dos.ld).
-# The slack is the link's (cmake/dos.cmake's DOS_SLACK).
+# The slack is the link's (cmake/dos.cmake's DOS_RESIZE_EXTRA).
 end=$(nm "$dos/launch.elf" | sed -n 's/^\([0-9a-f]*\) . resident_end$/\1/p')
-slack=$(nm "$dos/launch.elf" | sed -n 's/^\([0-9a-f]*\) . resident_slack$/\1/p')
-[ -n "$end" ] && [ -n "$slack" ] || { echo "figures: no resident_end or resident_slack in launch.elf" >&2; exit 1; }
+slack=$(nm "$dos/launch.elf" | sed -n 's/^\([0-9a-f]*\) . resident_extra$/\1/p')
+[ -n "$end" ] && [ -n "$slack" ] || { echo "figures: no resident_end or resident_extra in launch.elf" >&2; exit 1; }
 bytes=$((0x$end - 0x400))
 formula=$(((bytes - 1 + 0x$slack) / 16 + 1))
 

@@ -2,11 +2,11 @@
 // The image is laid out as: a zeroed stack area of 0400h bytes, then the
 // flat binary (linked at 0400h). CS:IP = 0000:0400h, SS:SP = 0000:<sp>.
 //
-// usage: mzwrite IN.BIN OUT.EXE --slack N [--sp HEX] [--min-alloc PARAS]
+// usage: mzwrite IN.BIN OUT.EXE --extra N [--sp HEX] [--min-alloc PARAS]
 //                [--symbols ELF] [--fit] [--report FILE] [--budget PARAS]
 // Prints the code-and-data size and the resident paragraph count
 // (L + slack) / 16 + 1, L being the offset of the last resident byte
-// counted from 0400h and the slack cmake/dos.cmake's DOS_SLACK; fails when
+// counted from 0400h and the slack cmake/dos.cmake's DOS_RESIZE_EXTRA; fails when
 // that count does not cover PSP + image.
 // All of the image is resident and kept unless the ELF's symbols
 // resident_end and boot_kept_end (cmake/dos.ld) say where the resident part
@@ -33,7 +33,7 @@ static void put16(std::vector<unsigned char>& v, unsigned at, unsigned x) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: mzwrite IN.BIN OUT.EXE --slack N [--sp HEX] [--min-alloc PARAS]\n");
+        std::fprintf(stderr, "usage: mzwrite IN.BIN OUT.EXE --extra N [--sp HEX] [--min-alloc PARAS]\n");
         return 2;
     }
     unsigned sp = 0x3F2, slack = 0, min_alloc = 0, resident_end = 0, kept_end = 0, budget = 0;
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--fit")) { fit = true; --i; continue; }
         if (i + 1 >= argc) { std::fprintf(stderr, "mzwrite: %s needs a value\n", argv[i]); return 2; }
         if (!std::strcmp(argv[i], "--sp")) sp = std::strtoul(argv[i + 1], nullptr, 16);
-        else if (!std::strcmp(argv[i], "--slack")) slack = std::strtoul(argv[i + 1], nullptr, 10);
+        else if (!std::strcmp(argv[i], "--extra")) slack = std::strtoul(argv[i + 1], nullptr, 10);
         else if (!std::strcmp(argv[i], "--min-alloc")) min_alloc = std::strtoul(argv[i + 1], nullptr, 10);
         else if (!std::strcmp(argv[i], "--report")) report_file = argv[i + 1];
         else if (!std::strcmp(argv[i], "--budget")) budget = std::strtoul(argv[i + 1], nullptr, 10);
@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
         }
         else { std::fprintf(stderr, "mzwrite: unknown option %s\n", argv[i]); return 2; }
     }
-    if (!slack) { std::fprintf(stderr, "mzwrite: no --slack\n"); return 2; }
+    if (!slack) { std::fprintf(stderr, "mzwrite: no --extra\n"); return 2; }
+    // the PSP, the stack area and the slack behind the last resident byte
     std::FILE* in = std::fopen(argv[1], "rb");
     if (!in) { std::perror(argv[1]); return 1; }
     std::vector<unsigned char> body(kStackArea, 0);

@@ -9,9 +9,10 @@
    data used up to the utility's EXEC) and .boot.exec (what that EXEC
    reads), then .boot.early (code that has finished before the resize).
    The resize keeps (L + resident_extra) / 16 + 1 paragraphs, L the offset
-   of the last kept byte from 0400h (the slack is DOS_RESIZE_EXTRA of
-   cmake/dos.cmake, given to the link as a symbol), and DOS writes a memory control block right
-   behind them: all but .boot.early must lie below it. */
+   of the last kept byte from 0400h (resident_extra is DOS_RESIZE_EXTRA of
+   cmake/dos.cmake, given to the link as a symbol), and DOS writes a
+   memory control block right behind them: all but .boot.early must lie
+   below it. docs/design.md draws the whole map. */
 OUTPUT_FORMAT(elf32-i386)
 OUTPUT_ARCH(i386)
 ENTRY(dos_entry)

@@ -27,6 +27,7 @@ struct AsmCase {
     const char* text;
     std::vector<int> lines;
 };
+void PrintTo(const AsmCase& c, std::ostream* os) { *os << c.what; }
 const AsmCase kAsmCases[] = {
     {"an asm statement", "int f() {\n    asm volatile(\"cli\");\n}\n", {2}},
     {"an asm at file scope", "asm(\".globl x\");\n", {1}},
@@ -57,6 +58,7 @@ struct IncludeCase {
     const char* text;
     std::vector<std::string> paths;
 };
+void PrintTo(const IncludeCase& c, std::ostream* os) { *os << c.what; }
 const IncludeCase kIncludeCases[] = {
     {"C++ and .S includes", "#include \"console/far.h\"\n#include <stdint.h>\n  #  include \"host/layout.h\"\n",
      {"console/far.h", "host/layout.h"}},

@@ -72,6 +72,7 @@ struct WalkCase {
     std::string own_path;
     std::vector<std::string> expected;  // candidates after the bare name
 };
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.what; }
 
 class PathWalk : public Locator, public ::testing::WithParamInterface<WalkCase> {};
 

@@ -20,6 +20,7 @@ struct Case {
     const char* pattern;
     int expected;  // offset from kBase, -1 for no match
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 class FindPattern : public ::testing::TestWithParam<Case> {};
 

@@ -21,6 +21,7 @@ struct Case {
     std::string expected;
     std::string after = "";  // behind the NUL, which no search reaches
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 class RenameForStation : public ::testing::TestWithParam<Case> {};
 

@@ -16,6 +16,7 @@ struct TailCase {
     std::string psp_tail;  // length byte, then the bytes from 81h on
     std::string expected;  // the copy's text, without its CR
 };
+void PrintTo(const TailCase& c, std::ostream* os) { *os << c.what; }
 
 class CommandTailCopy : public ::testing::TestWithParam<TailCase> {};
 

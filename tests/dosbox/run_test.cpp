@@ -475,6 +475,7 @@ struct FailCase {
     void (*disks)(Scenario&);
     std::string shown;
     bool freed;  // the block was freed (only once the guest directory is entered)
+    const char* kept = "";  // a swap file that stays, of 64 KB
 };
 
 const FailCase kComeBack[] = {
@@ -491,7 +492,7 @@ const FailCase kComeBack[] = {
          s.make_dir("B:\\OTHER");
          s.host("FLAGS", "90");
      },
-     kRunning + kSwap1 + kInserted + kIntact, false},
+     kRunning + kSwap1 + kInserted + kIntact, false, "A:\\SWAP1___.VKT"},
     {"MissingGuest",  // C:\3D without C3.VKT
      [](Scenario& s) { s.make_dir("3D\\3DSYS"); },
      kRunning + kErrorRunning + kReturn + kReturning + kIntact, true},
@@ -519,8 +520,7 @@ TEST_P(FailureComesBack, ReportedAndTheHostContinuesUnchanged) {
     auto dos = s.dos();
     EXPECT_EQ(calls(dos, "21 49").size(), c.freed ? 1u : 0u) << dos;
     EXPECT_EQ(calls(dos, "16 00 -> 1C0D").size(), 1u) << "one ENTER taken";
-    if (std::string(c.name) == "MissingGuestDirectory")
-        EXPECT_EQ(s.size_of("A:\\SWAP1___.VKT"), 0x10000) << "the swap file stays";
+    if (*c.kept) EXPECT_EQ(s.size_of(c.kept), 0x10000) << "the swap file stays";
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
 }
 INSTANTIATE_TEST_SUITE_P(Rows, FailureComesBack, ::testing::Combine(::testing::ValuesIn(kComeBack), ::testing::Bool()),

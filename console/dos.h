@@ -175,6 +175,10 @@ ASM_INLINE bool dos_resize(uint16_t seg, uint16_t paras) {
                  : INT_CLOBBERS, "ecx", "edx");
     return !cf;
 }
+// Where upper memory begins: conventional memory ends at 640 KB, and a
+// block from here on is one DOS put into a UMB.
+constexpr uint16_t kUpperMemory = 0xA000;
+
 // 21h/58h: AX = 5800h get / 5801h set the allocation strategy, 5802h get /
 // 5803h set the UMB link state (DOS 5 and later), BX the value to set.
 // Gives AL (every value fits it; a link-state get leaves AH), or FFh where

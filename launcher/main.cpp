@@ -45,5 +45,17 @@ extern "C" BOOT_LATE bool launcher_start(uint16_t psp) {
     hook_keyboard(psp);
     if (!dos_resize(console_state.own_psp, resident_paragraphs()) || !find_utility()) return false;
     prepare_utility_start();
+    // LH leaves high memory first in force while the launcher runs: the
+    // utility and the host would go into upper memory blocks, where a host
+    // cannot grow. They start as a program not loaded high does, first
+    // fit from low memory; the UMB link stays as found.
+    if (console_state.own_psp >= kUpperMemory) {
+        uint8_t found = dos_get_memory_mode(0x5800);
+        if (found != 0xFF) {
+            launcher_state.found_strategy = found;
+            dos_memory_mode(0x5801, 0);
+        }
+    }
     return true;
 }
+

@@ -96,10 +96,6 @@ static void allocate_block() {
     }
 }
 
-// Where upper memory begins: conventional memory ends at 640 KB, and a
-// block from here on is one DOS put into a UMB.
-constexpr uint16_t kUpperMemory = 0xA000;
-
 // From the swap-out to the read-back. An early failure leaves the host's
 // block untouched; a block that cannot come back is fatal.
 static void run_guest() {

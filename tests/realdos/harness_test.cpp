@@ -89,6 +89,18 @@ TEST_P(ScreenEvent, FoundWhereverABreakSplitTheText) {
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenEvent, ::testing::ValuesIn(kScreens),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A ^C below a report or a prompt already answered, with nothing shown
+// after it yet, is no new event.
+TEST(ScreenEvent, NoneWhileTheBreakIsTheLastThingShown) {
+    for (const auto& rows : std::vector<std::vector<std::string>>{
+             {kStandby, "", "Error writing SWAP file!", "", "Press [ENTER] to return to Quorel", "^C"},
+             {kStandby, prompt("QRLSWAP1"), kInserted, "^C"},
+         }) {
+        Event e{};
+        EXPECT_FALSE(event_on(screen_of(rows), e)) << kind_name(e.kind) << "\n" << screen_of(rows).text();
+    }
+}
+
 // Undone, a prompt a Break split reads as the prompt shown whole, so the
 // run counts it once; a ^C between rows goes with its row break.
 TEST(ScreenWithoutBreaks, ReadsAsShownWhole) {

@@ -151,14 +151,17 @@ std::string Screen::text() const {
 // two rows ("...labeled ^C", "QRLSWAP2 in drive A:"). The piece broken off
 // began on the row of the ^C or the one above (" in drive A:\r\nPress
 // ..." spans two), where the text before the ^C begins the text after it;
-// the earliest such start is taken, the longest text shown twice.
+// the earliest such start is taken, the longest text shown twice. A ^C
+// with nothing after it stays: DOS has not gone on yet, and what stands
+// above it (a report already answered) asks for nothing now.
 Screen Screen::without_breaks() const {
     std::string t;
     for (size_t i = 0; i < rows.size(); ++i) t += (i ? "\n" : "") + rows[i];
     for (size_t at; (at = t.find("^C")) != std::string::npos;) {
         const std::string before = t.substr(0, at);
         std::string after = t.substr(at + 2);
-        if (!after.empty() && after[0] == '\n') after.erase(0, 1);
+        if (after.find_first_not_of("\n ") == std::string::npos) break;
+        if (after[0] == '\n') after.erase(0, 1);
         size_t row = before.rfind('\n');
         size_t from = row == std::string::npos || row == 0 ? 0 : before.rfind('\n', row - 1);
         from = from == std::string::npos ? 0 : from;

@@ -72,15 +72,17 @@ function(dos_objects NAME)
   set_target_properties(${NAME} PROPERTIES DOS_CALLS ${calls})
 endfunction()
 
-# dos_program(NAME FILE OBJECTS objlib... [SP hex] [NEAR [STACKS budget...]]
-#             [FIT] [EXCLUDE_FROM_ALL])
+# dos_program(NAME FILE OBJECTS objlib... [SP hex] [NEAR [STACKS budget...]
+#             [PASS_THROUGHS entry:most...]] [BUDGET paras] [FIT] [EXCLUDE_FROM_ALL])
 # Links the object libraries into build/dos/FILE; NEAR: with near calls;
 # FIT: the header asks DOS for just the block the program keeps.
 # The link of a NEAR program fails when tools/linkcheck finds a 32-bit call
 # or return, a function that reads an argument from the stack, or a stack
-# of STACKS (ENTRY:FLOOR:RESERVE) deeper than its budget.
+# of STACKS (ENTRY:FLOOR:RESERVE) deeper than its budget, or a pass-through
+# of PASS_THROUGHS longer than its most; the MZ writer fails when the
+# resident part passes BUDGET paragraphs.
 function(dos_program NAME)
-  cmake_parse_arguments(P "NEAR;FIT;EXCLUDE_FROM_ALL" "FILE;SP" "OBJECTS;STACKS" ${ARGN})
+  cmake_parse_arguments(P "NEAR;FIT;EXCLUDE_FROM_ALL" "FILE;SP;BUDGET" "OBJECTS;STACKS;PASS_THROUGHS" ${ARGN})
   set(want FAR)
   set(link "")
   set(check "")
@@ -91,6 +93,9 @@ function(dos_program NAME)
     foreach(s ${P_STACKS})
       list(APPEND check --stack ${s})
     endforeach()
+    foreach(s ${P_PASS_THROUGHS})
+      list(APPEND check --pass-through ${s})
+    endforeach()
   endif()
   if(NOT P_SP)
     set(P_SP 3F2)
@@ -98,6 +103,9 @@ function(dos_program NAME)
   set(fit "")
   if(P_FIT)
     set(fit --fit)
+  endif()
+  if(P_BUDGET)
+    list(APPEND fit --budget ${P_BUDGET})
   endif()
   set(objs "")
   foreach(lib ${P_OBJECTS})
@@ -111,8 +119,9 @@ function(dos_program NAME)
   set(bin ${DOS_OUT}/${NAME}.bin)
   add_custom_command(
     OUTPUT ${DOS_OUT}/${P_FILE}
+    BYPRODUCTS ${DOS_OUT}/${NAME}.size
     # nothing of an earlier link stays when this one fails
-    COMMAND ${CMAKE_COMMAND} -E rm -f ${DOS_OUT}/${P_FILE}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${DOS_OUT}/${P_FILE} ${DOS_OUT}/${NAME}.size
     # Linked through the driver so that -flto optimises the whole program.
     COMMAND ${CMAKE_CXX_COMPILER} ${DOS_CXX_FLAGS} ${link} -nostdlib -static -no-pie
             -Wl,--gc-sections,--no-warn-rwx-segments,--build-id=none,-T,${DOS_LDSCRIPT},-Map,${DOS_OUT}/${NAME}.map
@@ -121,6 +130,7 @@ function(dos_program NAME)
     ${check}
     COMMAND objcopy -O binary ${elf} ${bin}
     COMMAND mzwrite ${bin} ${DOS_OUT}/${P_FILE} --sp ${P_SP} --slack ${DOS_SLACK} --symbols ${elf} ${fit}
+            --report ${DOS_OUT}/${NAME}.size
     DEPENDS ${objs} ${P_OBJECTS} mzwrite linkcheck ${DOS_LDSCRIPT} ${CMAKE_SOURCE_DIR}/cmake/near/as
     COMMAND_EXPAND_LISTS
     VERBATIM)

@@ -4,11 +4,18 @@
 #ifndef HOST_LAYOUT_H
 #define HOST_LAYOUT_H
 
-#define HS_CALLER_SP      0
-#define HS_CALLER_SS      2
-#define HS_SCREEN_SERVICE 4   /* FarPointer to the host's ScreenService */
-#define HS_THUNK_ESP      8   /* the private stack while ScreenService runs */
+#define HS_CALLER_ESP     0   /* ESP, then SS: one LSS loads both */
+#define HS_CALLER_SS      4
+#define HS_SCREEN_SERVICE 6   /* FarPointer to the host's ScreenService */
+#define HS_THUNK_SP       10  /* the private stack while ScreenService runs */
 #define HS_QUERY_REPLY    12  /* byte, then HS_REDRAW: one load takes both */
 #define HS_REDRAW         13  /* byte */
+
+/* The host's ScreenService requests (AX): the query (AL 23h, AH the run
+   request's 33h left over), the switch (CL the mode) and the redraw (CL
+   the query's reply). */
+#define SCREEN_QUERY  0x3323
+#define SCREEN_SWITCH 0x0306
+#define SCREEN_REDRAW 0x000C
 
 #endif

@@ -23,11 +23,16 @@ BOOT_LATE uint16_t resident_paragraphs() {
 BOOT_LATE static void prepare_utility_start() {
     copy_command_tail(console_state.own_psp, boot.tail);
     uint16_t cs = code_segment();
-    console_state.exec.environment = far_read16(console_state.own_psp, 0x2C);
+    console_state.exec.environment = far_read16(console_state.own_psp, PSP_ENVIRONMENT);
     console_state.exec.tail = FarPointer{NEAR(&boot.tail), cs};
-    console_state.exec.fcb1 = FarPointer{0x5C, console_state.own_psp};
-    console_state.exec.fcb2 = FarPointer{0x6C, console_state.own_psp};
+    console_state.exec.fcb1 = FarPointer{PSP_FCB1, console_state.own_psp};
+    console_state.exec.fcb2 = FarPointer{PSP_FCB2, console_state.own_psp};
 }
+
+// A DOS that does not show where it keeps the current PSP: nothing is
+// started, nothing hooked.
+BOOT_EARLY_DATA constinit char no_psp_word[] =
+    "LAUNCH.EXE cannot run: this DOS does not show where it keeps its current PSP\r\n$";
 
 // Everything before the resize may lie above the block it keeps.
 BOOT_EARLY static void hook_keyboard(uint16_t psp) {
@@ -35,7 +40,10 @@ BOOT_EARLY static void hook_keyboard(uint16_t psp) {
     uint16_t f = irq_save();
     vectors_save(console_state.startup_vectors);
     irq_restore(f);
-    prepare_run_handlers();
+    if (!prepare_run_handlers(psp)) {
+        dos_display(no_psp_word);
+        dos_terminate(1);
+    }
     install_service();
 }
 
@@ -49,11 +57,11 @@ extern "C" BOOT_LATE bool launcher_start(uint16_t psp) {
     // utility and the host would go into upper memory blocks, where a host
     // cannot grow. They start as a program not loaded high does, first
     // fit from low memory; the UMB link stays as found.
-    if (console_state.own_psp >= kUpperMemory) {
-        uint8_t found = dos_get_memory_mode(0x5800);
+    if (console_state.own_psp >= UPPER_MEMORY) {
+        uint8_t found = dos_get_memory_mode(MEM_GET_STRATEGY);
         if (found != 0xFF) {
             launcher_state.found_strategy = found;
-            dos_memory_mode(0x5801, 0);
+            dos_memory_mode(MEM_SET_STRATEGY, 0);
         }
     }
     return true;

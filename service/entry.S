@@ -27,7 +27,7 @@ service_entry:
     jnz .Lpass
     /* The caller's stack kept, its registers onto the private stack. */
     movw %ss, H(HS_CALLER_SS)
-    movw %sp, H(HS_CALLER_SP)
+    movl %esp, H(HS_CALLER_ESP)
     pushw %cs
     popw %ss
     movl $PRIVATE_STACK_TOP, %esp
@@ -48,7 +48,7 @@ service_entry:
     popw %ds
     popal
     cli
-    lssw H(HS_CALLER_SP), %sp
+    lssl H(HS_CALLER_ESP), %esp
     /* After a run: let the host redraw, on its own stack, AX and CX kept.
        A switched screen (reply 6) is switched back, any other reply given
        back to the host's redraw. AX is saved first, as one load takes the
@@ -60,11 +60,14 @@ service_entry:
     jz 2f
     sti
     movb %al, %cl
-    /* 0306h: AL is 6 already */
-    movb $3, %ah
-    cmpb $6, %al
+    /* the switch back: AL is its mode already */
+#if (SCREEN_SWITCH & 0xFF) != 6
+#error the switch back to mode 6 is AL = 6
+#endif
+    movb $SCREEN_SWITCH >> 8, %ah
+    cmpb $SCREEN_SWITCH & 0xFF, %al
     je 3f
-    movw $0x000C, %ax
+    movw $SCREEN_REDRAW, %ax
 3:  lcallw *H(HS_SCREEN_SERVICE)
 2:  popw %cx
     popw %ax

@@ -18,14 +18,14 @@
 
 static void screen_step(uint16_t s) {
     host_state.screen_service = host::screen_service(s);
-    host_state.query_reply = screen_call(0x3323, 0);
+    host_state.query_reply = screen_call(SCREEN_QUERY, 0);
     if (host_state.query_reply != 6) return;
     uint8_t id = far_field8(host_state.screen_service, 3);
     // CX in 16 bits, the second value over the first: g++ picks between
     // two 32-bit constants
     uint16_t cx = CONST16(2);
     if (id == 5 || id == 7 || id == 8) cx = CONST16(7);
-    screen_call(0x0306, cx);
+    screen_call(SCREEN_SWITCH, cx);
 }
 
 static void read_host(uint16_t s) {
@@ -46,31 +46,38 @@ static void read_host(uint16_t s) {
 // segment is the one the launcher runs in, filled in at its start.
 extern "C" FarPointer run_handlers[2];
 
-BOOT_EARLY void prepare_run_handlers() {
+// The run writes the launcher's PSP where DOS keeps the current one, so
+// that word must be found and must hold this process's PSP now.
+BOOT_EARLY bool prepare_run_handlers(uint16_t psp) {
     run_handlers[0].seg = run_handlers[1].seg = code_segment();
-    dos_psp_word = dos_current_psp_word();
     prepare_file_filter();
+    FarPointer area;
+    if (!dos_swappable_area(&area)) return false;
+    dos_psp_word = {(uint16_t)(area.off + SDA_CURRENT_PSP), area.seg};
+    return far_read16(dos_psp_word.seg, dos_psp_word.off) == psp;
 }
 
 // The vectors the launcher started with, but with its own Ctrl-Break and
 // critical-error handlers: until the host's PSP is current again nothing
 // may end the launcher's process. Interrupts are masked.
 [[gnu::noinline]] static void load_startup_vectors() {
-    vectors_load_with(console_state.startup_vectors, 0x23, run_handlers);
+    static_assert(VEC_CRITICAL == VEC_BREAK + 1);
+    vectors_load_with(console_state.startup_vectors, VEC_BREAK, run_handlers);
 }
 
 // The allocation strategy and the UMB link the run found (DOS 5 and
 // later), put back once the block is taken again: neither a guest nor the
 // read-back changes them for the host.
 static void save_memory_mode() {
-    swaprun_state.memory_mode[0] = dos_get_memory_mode(0x5800);
-    swaprun_state.memory_mode[1] = dos_get_memory_mode(0x5802);
+    swaprun_state.memory_mode[0] = dos_get_memory_mode(MEM_GET_STRATEGY);
+    swaprun_state.memory_mode[1] = dos_get_memory_mode(MEM_GET_LINK);
 }
 
 // Link first on the way back: a strategy may name UMBs. A value DOS had
 // none of is not set.
 static void restore_memory_mode() {
-    for (uint8_t i = 2; i--;) dos_set_memory_mode((uint16_t)(0x5801 + 2 * i), swaprun_state.memory_mode[i]);
+    static_assert(MEM_SET_LINK == MEM_SET_STRATEGY + 2);
+    for (uint8_t i = 2; i--;) dos_set_memory_mode((uint16_t)(MEM_SET_STRATEGY + 2 * i), swaprun_state.memory_mode[i]);
 }
 
 // First fit may offer a free block below the host's, such as its freed
@@ -112,7 +119,7 @@ static void run_guest() {
     // Whatever mode is in force (LOADHIGH leaves high memory first, a
     // guest may leave last fit), the Allocate looks for the block where it
     // lay: in low memory, or in upper memory for a host loaded high.
-    dos_set_first_fit(swaprun_state.block_seg >= kUpperMemory);
+    dos_set_first_fit(swaprun_state.block_seg >= UPPER_MEMORY);
     allocate_block();
     restore_memory_mode();
     show_standby(console_state.msg.returning);
@@ -123,7 +130,7 @@ static void run_guest() {
 }
 
 void run_swapped() {
-    uint16_t s = host_state.caller_stack.seg;
+    uint16_t s = host_state.caller_ss;
     screen_step(s);
     read_host(s);
 
@@ -131,8 +138,8 @@ void run_swapped() {
     vectors_save(host_vectors);
     load_startup_vectors();
     swaprun_state.host_psp = dos_psp_read();
-    swaprun_state.host_dos_stack = far_read32(swaprun_state.host_psp, 0x2E);
-    swaprun_state.launcher_dos_stack = far_read32(console_state.own_psp, 0x2E);
+    swaprun_state.host_dos_stack = far_read32(swaprun_state.host_psp, PSP_DOS_STACK);
+    swaprun_state.launcher_dos_stack = far_read32(console_state.own_psp, PSP_DOS_STACK);
     // The run's handlers take a break or critical error for the
     // launcher's while its PSP is current, so the switch is made where DOS
     // keeps the PSP, with no DOS call before it, and the wind-up's Set PSP
@@ -154,15 +161,18 @@ void run_swapped() {
     }
 
     // Still the launcher's calls, under its own handlers; the host's DTA
-    // is set back while the launcher's PSP is current.
+    // is set back while the launcher's PSP is current. A Break key held
+    // since a prompt, a report or the swap is taken first, as the
+    // launcher's: held on, it would end the host at its next console call.
     irq_disable();
+    dos_take_break();
     if (swap_mode() != SwapMode::HardDisk) {
         dos_select_disk(drive_number((uint8_t)swaprun_state.return_drive));
         dos_disk_reset();
     }
     dos_set_dta_from(swaprun_state.host_dta);
     dos_set_psp(swaprun_state.host_psp);
-    far_write32(console_state.own_psp, 0x2E, swaprun_state.launcher_dos_stack);
-    far_write32(swaprun_state.host_psp, 0x2E, swaprun_state.host_dos_stack);
+    far_write32(console_state.own_psp, PSP_DOS_STACK, swaprun_state.launcher_dos_stack);
+    far_write32(swaprun_state.host_psp, PSP_DOS_STACK, swaprun_state.host_dos_stack);
     vectors_load(host_vectors);
 }

@@ -828,7 +828,7 @@ TEST(Station, NamesAndSharingAsDosReceivesThem) {
     EXPECT_EQ(calls(dos, "21 3D AL=42", {"NAME=C:\\3D\\DE07DATA.3D", "CF=0"}).size(), 1u) << dos;
     EXPECT_EQ(calls(dos, "21 3C AL=00", {"CX=0000", "NAME=de07data.3d"}).size(), 1u);
     EXPECT_EQ(calls(dos, "21 3D AL=40", {"NAME=3DCONF07.3DS"}).size(), 1u);
-    EXPECT_EQ(calls(dos, "21 3D AL=52", {"NAME=MYDE07DATA.3DX"}).size(), 1u);
+    EXPECT_EQ(calls(dos, "21 3D AL=42", {"NAME=MYDE07DATA.3DX"}).size(), 1u);
     EXPECT_TRUE(calls(dos, "21 3", {"DEF_DATA"}).empty()) << "no name reaches DOS unchanged";
     EXPECT_NE(s.guest().find("FILE O2 C:\\3D\\DE07DATA.3D AX="), std::string::npos) << s.guest();
     EXPECT_FALSE(s.exists("3D\\3DSYS\\SWAP_07.VKT"));

@@ -71,6 +71,10 @@ const ScreenCase kScreens[] = {
      {kStandby, "", "Error writing SWAP file!", "Press [EN^C", "", "Press [ENTER] to return to Quorel"},
      Event::ErrorReport,
      "Error writing SWAP file!"},
+    {"FatalStop",
+     {"Returning to Quorel....Please standby", "", "Fatal error has occurred. Press any key!"},
+     Event::Fatal,
+     "Fatal error has occurred. Press any key!"},
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
@@ -90,11 +94,12 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreenEvent, ::testing::ValuesIn(kScreens),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A ^C below a report or a prompt already answered, with nothing shown
-// after it yet, is no new event.
-TEST(ScreenEvent, NoneWhileTheBreakIsTheLastThingShown) {
+// after it yet, is no new event; nor is a line DOS is still showing.
+TEST(ScreenEvent, NoneWhileTheBreakIsTheLastThingShownOrALineIsHalfShown) {
     for (const auto& rows : std::vector<std::vector<std::string>>{
              {kStandby, "", "Error writing SWAP file!", "", "Press [ENTER] to return to Quorel", "^C"},
              {kStandby, prompt("QRLSWAP1"), kInserted, "^C"},
+             {"Returning to Quorel....Please standby", "", "Fatal error has occurred"},
          }) {
         Event e{};
         EXPECT_FALSE(event_on(screen_of(rows), e)) << kind_name(e.kind) << "\n" << screen_of(rows).text();

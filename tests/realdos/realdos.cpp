@@ -219,7 +219,8 @@ bool event_on(const Screen& shown, Event& e) {
         e = {Event::ErrorReport, label};
         return true;
     }
-    if (last.find("Fatal error has occurred") != std::string::npos) {
+    // whole: a screen read while DOS shows the line must not answer it twice
+    if (last == "Fatal error has occurred. Press any key!") {
         e = {Event::Fatal, last};
         return true;
     }

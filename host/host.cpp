@@ -3,13 +3,11 @@
 #include "console/cpu.h"
 
 bool check_caller(uint16_t s) {
-    fs_follow(s, host::kCheckSegment);
-    return fs_equal16(0x0004, s);
+    return follow_equal16(s, host::kCheckSegment, host::kCheckWord, s);
 }
 
 uint8_t fetch_host_flags(uint16_t s) {
-    fs_follow(s, host::kGlobalSegment);
-    return fs_field8(host::kSettings, host::kHostFlags);
+    return follow_field8(s, host::kGlobalSegment, host::kSettings, host::kHostFlags);
 }
 
 uint16_t service_check_reply(uint8_t host_flags) {

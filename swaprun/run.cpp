@@ -30,10 +30,9 @@ static void screen_step(uint16_t s) {
 
 static void read_host(uint16_t s) {
     // FS at the host's global segment once for the three fields.
-    fs_follow(s, host::kGlobalSegment);
-    uint16_t system_drive = fs_read16(host::kSystemDrive);
-    uint16_t return_drive = fs_read16(host::kReturnDrive);
-    uint16_t station = fs_read16(host::kStationId);
+    uint16_t system_drive, return_drive, station;
+    follow_read16x3(s, host::kGlobalSegment, host::kSystemDrive, host::kReturnDrive, host::kStationId, &system_drive,
+                    &return_drive, &station);
     swaprun_state.system_drive = system_drive;
     swaprun_state.return_drive = return_drive;
     swaprun_state.station_id = station;

@@ -93,11 +93,8 @@ FarPointer vectors_before[256];
 
 bool env(const char* name) { return tb_getenv(name, buf, sizeof buf) && buf[0]; }
 uint32_t env_hex(const char* name, uint32_t fallback) { return env(name) ? tb_parse_hex(buf) : fallback; }
-char env_letter(const char* name, char fallback) {
-    if (!env(name)) return fallback;
-    char c = buf[0];
-    return c >= 'a' && c <= 'z' ? (char)(c - 32) : c;
-}
+// As given: a lower-case letter goes to the launcher lower-case.
+char env_letter(const char* name, char fallback) { return env(name) ? buf[0] : fallback; }
 
 // "AB" is 'A' then 'B'; "x4100" gives the bytes 41h, 00h; the low byte
 // comes first in memory, as in the host data.

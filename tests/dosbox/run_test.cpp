@@ -701,6 +701,64 @@ TEST_P(DrivesRead, OnlyTheDrivesTheRunUses) {
 INSTANTIATE_TEST_SUITE_P(Modes, DrivesRead, ::testing::ValuesIn(kDrivesRead),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Drive letters are taken as upper case: 'c' - 'A' is drive 34, which DOS
+// will not select. A lower-case system drive in HardDisk mode is a write
+// error (the swap drive did not become current); a lower-case return drive
+// in the floppy modes leaves A:, where the swap disk was read back,
+// current. A letter the mode does not use changes nothing.
+struct LowerCaseCase {
+    const char* name;
+    Mode mode;
+    const char* keys;
+    const char *sysdrv, *retdrv;
+    std::string shown;
+    const char* drive;  // current drive afterwards
+    bool guest_ran;
+    const char* selected;  // the Select Disk DOS refused: DX=0022h for 'c', 0023h for 'd'
+};
+const LowerCaseCase kLowerCase[] = {
+    {"HardDiskSystemDrive", Mode::HardDisk, "KEYS 1C0D", "c", "C", kRunning + kErrorWriting + kReturn + kIntact, "C",
+     false, "DX=0022"},
+    {"HardDiskReturnDrive", Mode::HardDisk, "KEYS", "C", "d", kRunning + kReturning + kIntact, "C", true, nullptr},
+    {"TwoDriveReturnDrive", Mode::TwoDrive, "KEYS 1C0D", "C", "d", kRunning + kSwap1 + kInserted + kReturning + kIntact,
+     "A", true, "DX=0023"},
+    {"SingleDriveReturnDrive", Mode::SingleDrive, "KEYS 1C0D 1C0D 1C0D", "C", "d",
+     kRunning + kSwap1 + kInserted + kProgram + kInserted + kReturning + kSwap1 + kInserted + kIntact, "A", true,
+     "DX=0023"},
+    {"TwoDriveSystemDrive", Mode::TwoDrive, "KEYS 1C0D", "c", "D", kRunning + kSwap1 + kInserted + kReturning + kIntact,
+     "D", true, nullptr},
+};
+
+void PrintTo(const LowerCaseCase& c, std::ostream* os) { *os << c.name; }
+
+class LowerCaseDrive : public ::testing::TestWithParam<LowerCaseCase> {};
+
+TEST_P(LowerCaseDrive, IsNotTakenForItsCapital) {
+    const LowerCaseCase& c = GetParam();
+    Scenario s;
+    s.mount_folder('D', "d");
+    s.make_dir("D:\\X");
+    s.layout(c.mode);
+    s.host("SYSDRV", c.sysdrv);
+    s.host("RETDRV", c.retdrv);
+    s.keys(c.keys);
+    s.launch();
+    auto log = s.log();
+    EXPECT_EQ(s.out(), c.shown) << log;
+    EXPECT_EQ(field(log, "BEFORE_DRIVE"), "C");
+    EXPECT_EQ(field(log, "DRIVE"), c.drive) << log;
+    EXPECT_TRUE(has_line(log, "HOST INTACT")) << log;
+    s.expect_keys_not_used_up();
+    EXPECT_EQ(calls(s.guest(), "EXIT").size(), c.guest_ran ? 1u : 0u) << s.guest();
+    auto dos = s.dos();
+    size_t refused = calls(dos, "21 0E", {"DX=0022"}).size() + calls(dos, "21 0E", {"DX=0023"}).size();
+    EXPECT_EQ(refused, c.selected ? 1u : 0u) << dos;
+    if (c.selected) EXPECT_EQ(calls(dos, "21 0E", {c.selected}).size(), 1u) << dos;
+    EXPECT_EQ(calls(dos, "21 3C", {"SWAP"}).size(), c.guest_ran ? 1u : 0u) << "no swap file without the drive\n" << dos;
+}
+INSTANTIATE_TEST_SUITE_P(Rows, LowerCaseDrive, ::testing::ValuesIn(kLowerCase),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------- screen
 
 struct ScreenCase {

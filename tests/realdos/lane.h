@@ -80,7 +80,8 @@ struct Lane : RealDos {
             put(dos_program("C3.VKT"), "3D\\C3.VKT");
         }
         env("HOST_FLAGS", m == Mode::HardDisk ? "80" : m == Mode::TwoDrive ? "90" : "C0");
-        // 324 KB: more than QRLSWAP1 holds, so SingleDrive asks for QRLSWAP2
+        // 324 KB: more than the 327,680 bytes the first swap disk takes, so
+        // SingleDrive asks for QRLSWAP2
         if (m == Mode::SingleDrive) env("HOST_PARAS", "5100");
         if (!station.empty()) env("HOST_STATION", station);
     }

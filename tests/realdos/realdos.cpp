@@ -144,6 +144,40 @@ std::string Screen::text() const {
     return s;
 }
 
+// A Break that DOS takes in one of the launcher's Display String calls
+// shows "^C" and a new line, and DOS makes the call again: the piece it was
+// showing starts over on the next row, and a prompt may stand split over
+// two rows ("...labeled ^C", "QRLSWAP2 in drive A:"). The piece broken off
+// began on the row of the ^C or the one above (" in drive A:\r\nPress
+// ..." spans two), where the text before the ^C begins the text after it;
+// the earliest such start is taken, the longest text shown twice. A ^C
+// with nothing after it stays: DOS has not gone on yet, and what stands
+// above it (a report already answered) asks for nothing now.
+Screen Screen::without_breaks() const {
+    std::string t;
+    for (size_t i = 0; i < rows.size(); ++i) t += (i ? "\n" : "") + rows[i];
+    for (size_t at; (at = t.find("^C")) != std::string::npos;) {
+        const std::string before = t.substr(0, at);
+        std::string after = t.substr(at + 2);
+        if (after.find_first_not_of("\n ") == std::string::npos) break;
+        if (after[0] == '\n') after.erase(0, 1);
+        size_t row = before.rfind('\n');
+        size_t from = row == std::string::npos || row == 0 ? 0 : before.rfind('\n', row - 1);
+        from = from == std::string::npos ? 0 : from;
+        size_t start = before.size();
+        for (size_t p = from; p < before.size(); ++p)
+            if (after.compare(0, before.size() - p, before, p) == 0) {
+                start = p;
+                break;
+            }
+        t = before.substr(0, start) + after;
+    }
+    Screen out;
+    std::istringstream in(t);
+    for (std::string r; std::getline(in, r);) out.rows.push_back(r);
+    return out;
+}
+
 const char* kind_name(Event::Kind k) {
     switch (k) {
     case Event::DiskPrompt: return "DiskPrompt";
@@ -160,16 +194,14 @@ const char* kind_name(Event::Kind k) {
 
 void PrintTo(const Event& e, std::ostream* os) { *os << kind_name(e.kind) << " " << e.label; }
 
-namespace {
-
-// What the bottom of the screen asks of the person, if anything.
-bool classify(const Screen& s, Event& e) {
+bool event_on(const Screen& shown, Event& e) {
+    const Screen s = shown.without_breaks();
     auto l = s.last(3);
     if (l.empty()) return false;
     const std::string& last = l.back();
     const std::string prev = l.size() >= 2 ? l[l.size() - 2] : "";
-    // A Break in the prompt's display shows "^C" and DOS displays the
-    // rest again: the label may stand a line or two higher.
+    // The label stands higher than the line before the last when the
+    // prompt is shown again after a Break.
     if (last == "Press [ENTER] when disk is inserted") {
         auto up = s.last(5);
         for (size_t i = up.size() - 1; i-- > 0;) {
@@ -187,7 +219,8 @@ bool classify(const Screen& s, Event& e) {
         e = {Event::ErrorReport, label};
         return true;
     }
-    if (last.find("Fatal error has occurred") != std::string::npos) {
+    // whole: a screen read while DOS shows the line must not answer it twice
+    if (last == "Fatal error has occurred. Press any key!") {
         e = {Event::Fatal, last};
         return true;
     }
@@ -217,8 +250,12 @@ bool classify(const Screen& s, Event& e) {
     return false;
 }
 
-// The screen down to its last "Please insert disk labeled" row.
-std::string prompt_rows(const Screen& s) {
+namespace {
+
+// The screen, its Breaks undone, down to its last "Please insert disk
+// labeled" row.
+std::string prompt_rows(const Screen& shown) {
+    const Screen s = shown.without_breaks();
     size_t end = 0;
     for (size_t i = 0; i < s.rows.size(); ++i)
         if (std::regex_search(s.rows[i], kPromptLine)) end = i + 1;
@@ -703,7 +740,7 @@ int RealDos::run(const std::function<void(const Event&)>& on, double secs) {
         }
         Screen s = screen();
         Event e;
-        if (s != answered && classify(s, e)) {
+        if (s != answered && event_on(s, e)) {
             answered = s;
             // the same prompt displayed again in part after a ^C is no new one
             if (e.kind == Event::DiskPrompt) {

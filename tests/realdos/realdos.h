@@ -46,6 +46,9 @@ struct Screen {
     std::vector<std::string> last(size_t n = 0) const;
     bool shows(const std::string& text) const;
     std::string text() const;
+    // The screen as it would be without the Breaks DOS took in the middle
+    // of a display: each "^C" and the row break after it undone.
+    Screen without_breaks() const;
 };
 
 // What a person at the machine reacts to: the screen's last lines.
@@ -66,6 +69,8 @@ struct Event {
 };
 const char* kind_name(Event::Kind k);
 void PrintTo(const Event& e, std::ostream* os);
+// What the screen's last lines ask of the person, if anything (nth is 0).
+bool event_on(const Screen& s, Event& e);
 
 class RealDos {
 public:

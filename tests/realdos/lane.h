@@ -65,6 +65,7 @@ struct Lane : RealDos {
     bool guest_waits = false;                 // GUEST_DO=KEY: the guest waits for a key
     std::set<std::string> own_3d = {"3DSYS/", "C3.VKT"};  // HardDisk: C:\3D before the run
     bool program_has_guest = true;
+    bool load_high = false;                   // LH LAUNCH.EXE, as a user loads it high
 
     // Sets up C: and the disks for the mode; two drives hold the program
     // disk in B: (TwoDrive) or a disk of the person's own (OTHER).
@@ -116,7 +117,7 @@ struct Lane : RealDos {
         if (guest_waits || !extra_guest.empty())
             env("GUEST_DO", std::string(guest_waits ? "KEY" : "") + (guest_waits && !extra_guest.empty() ? " " : "") +
                                 extra_guest);
-        cmd("LAUNCH.EXE /RUN HOST.EXE");
+        cmd(std::string(load_high ? "LH " : "") + "LAUNCH.EXE /RUN HOST.EXE");
         errorlevel_to("C:\\RC.TXT");
         cmd("C:");
         cmd("cd \\");

@@ -118,10 +118,17 @@ const std::regex kPromptLine("Please insert disk labeled (\\S+) in drive A:");
 }  // namespace
 
 std::string realdos_boot_image() { return from_setting("REALDOS_BOOT_IMAGE", REALDOS_BOOT_IMAGE_DEFAULT); }
+std::string realdos_umb_boot_image() {
+    return from_setting("REALDOS_UMB_BOOT_IMAGE", REALDOS_UMB_BOOT_IMAGE_DEFAULT);
+}
 std::string realdos_hard_disk() { return from_setting("REALDOS_HARD_DISK", REALDOS_HARD_DISK_DEFAULT); }
 std::string realdos_how_to() {
     return "no DOS boot disk: set REALDOS_BOOT_IMAGE to a 1.44 MB boot floppy image (environment, or cmake "
            "-DREALDOS_BOOT_IMAGE=...), e.g. the FreeDOS boot disk; see the README's real-kernel lane";
+}
+std::string realdos_umb_how_to() {
+    return "no boot disk with upper memory: set REALDOS_UMB_BOOT_IMAGE to one (environment, or cmake "
+           "-DREALDOS_UMB_BOOT_IMAGE=...), e.g. made by tools/make-umb-bootdisk.sh; see the README's real-kernel lane";
 }
 
 std::vector<std::string> Screen::last(size_t n) const {
@@ -236,7 +243,7 @@ RealDos::RealDos(const std::string& name) {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     disks_ = dir_ / "disks";
-    if (realdos_boot_image().empty()) return;
+    if (realdos_boot_image().empty() && realdos_umb_boot_image().empty()) return;
     prepare_hard_disk();
 }
 
@@ -387,10 +394,11 @@ fs::path RealDos::disk(const std::string& name) {
 
 void RealDos::prepare_boot_disk() {
     boot_ = dir_ / "boot.img";
+    const std::string given = umb_ ? realdos_umb_boot_image() : realdos_boot_image();
     std::error_code ec;
-    fs::copy_file(realdos_boot_image(), boot_, fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(given, boot_, fs::copy_options::overwrite_existing, ec);
     if (ec) {
-        ADD_FAILURE() << "REALDOS_BOOT_IMAGE " << realdos_boot_image() << ": " << ec.message();
+        ADD_FAILURE() << (umb_ ? "REALDOS_UMB_BOOT_IMAGE " : "REALDOS_BOOT_IMAGE ") << given << ": " << ec.message();
         return;
     }
     fs::permissions(boot_, fs::perms::owner_write, fs::perm_options::add);

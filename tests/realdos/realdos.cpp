@@ -465,7 +465,12 @@ bool RealDos::boot() {
     // The BIOS's INT 13h serves C: to DOS either way; on IDE, SeaBIOS polls
     // the controller's status and, with many QEMUs at once, sometimes waits
     // out its 32-second timeout for a read long done (measured: 3 boots in
-    // 16). Its virtio disk is polled in memory and never stalled.
+    // 16). Its virtio disk is polled in memory and never stalled. But under
+    // a memory manager the BIOS runs in V86 mode, where SeaBIOS enters its
+    // virtio driver's 32-bit code through an SMI; now and then QEMU 7.2's
+    // TCG takes that SMI in the manager's own ring-0 code, and SeaBIOS then
+    // runs on the manager's stack: a triple fault (about 1 boot in 3 with
+    // JemmEx). Its IDE driver is 16-bit code.
     std::string hd = hd_.string();
     if (!bad_sectors_.empty()) {
         const fs::path rules = dir_ / "bad-sectors.cfg";
@@ -475,7 +480,7 @@ bool RealDos::boot() {
         hd = "blkdebug:" + rules.string() + ":" + hd;
     }
     args.push_back("-drive");
-    args.push_back("file=" + hd + ",format=raw,if=virtio");
+    args.push_back("file=" + hd + ",format=raw,if=" + (umb_ ? "ide" : "virtio"));
     for (const char* a : {"-device", "isa-debug-exit,iobase=0xf4,iosize=0x04", "-qmp", "stdio"}) args.push_back(a);
 
     int in[2], out[2];

@@ -35,6 +35,7 @@ SECTIONS
     *(.boot.exec)
     boot_kept_end = .;
     *(.boot.early)
+    *(.boot.early.data)
     /* a trailing byte keeps the output PROGBITS even when only .bss is left */
     BYTE(0)
     image_end = .;

@@ -12,7 +12,7 @@
 // EBP back whole whatever a TSR or BIOS does to their upper halves; EAX,
 // ECX and EDX are in-out operands or clobbered. Two make their INT
 // themselves: the terminate, which does not come back, and
-// dos_current_psp_word, whose answer comes in DS:SI.
+// dos_swappable_area, whose answer comes in DS:SI.
 #define INT10 "callw bios_int10"
 #define INT16 "callw bios_int16"
 #define INT21 "callw dos_int21"
@@ -41,6 +41,13 @@ ASM_INLINE void dos_disk_reset() {
 ASM_INLINE uint8_t drive_number(uint8_t letter) {
     asm("subb $0x41, %0" : "+q"(letter));
     return letter;
+}
+// 21h/0Bh: the console status, asked only for what DOS does on the way:
+// MS-DOS's console driver holds a Break key until a console status check
+// or read, and takes it then, under the INT 23h in place.
+ASM_INLINE void dos_take_break() {
+    uint16_t ax;
+    asm volatile(AX_IS(0x0B00) INT21 : "=a"(ax)::INT_CLOBBERS, "ecx", "edx");
 }
 // 21h/0Eh: 0 = A:. DX is widened inside, shorter than g++'s widening.
 ASM_INLINE void dos_select_disk(uint8_t drive) {
@@ -175,6 +182,10 @@ ASM_INLINE bool dos_resize(uint16_t seg, uint16_t paras) {
                  : INT_CLOBBERS, "ecx", "edx");
     return !cf;
 }
+// Where upper memory begins: conventional memory ends at 640 KB, and a
+// block from here on is one DOS put into a UMB.
+constexpr uint16_t kUpperMemory = 0xA000;
+
 // 21h/58h: AX = 5800h get / 5801h set the allocation strategy, 5802h get /
 // 5803h set the UMB link state (DOS 5 and later), BX the value to set.
 // Gives AL (every value fits it; a link-state get leaves AH), or FFh where
@@ -239,7 +250,7 @@ ASM_INLINE uint16_t dos_get_psp() {
     return bx;
 }
 
-// DOS's current-PSP word, found once at start-up (dos_current_psp_word).
+// DOS's current-PSP word, found once at start-up (dos_swappable_area).
 // Reading or writing it there is all that 21h/51h and 50h do; the run
 // switches to its own PSP that way, so that no call lies in between in
 // which DOS could take a Ctrl-Break as the host's.
@@ -253,17 +264,19 @@ ASM_INLINE uint16_t dos_psp_read() {
 ASM_INLINE void dos_psp_write(uint16_t psp) {
     asm volatile("lfsw dos_psp_word, %%bx\n\tmovw %w[p], %%fs:(%%bx)" ::[p] "r"(psp) : "memory", "ebx");
 }
-// 21h/5D06h (DOS 3.0 and later): the address of the current-PSP word, at
-// 10h in DOS's swappable data area, for handlers that may make no DOS
-// call. DOS gives the area in DS:SI, which the INT thunk would not hand
-// back, so this call keeps every register itself and returns through the
-// saved AX and CX.
-ASM_INLINE FarPointer dos_current_psp_word() {
+// 21h/5D06h (DOS 3.0 and later): DOS's swappable data area, whose word at
+// 10h is the current PSP, for handlers that may make no DOS call; false
+// where DOS refuses. DOS gives the area in DS:SI, which the INT thunk
+// would not hand back, so this call keeps every register itself and
+// returns through the saved AX and CX.
+ASM_INLINE bool dos_swappable_area(FarPointer* area) {
+    bool cf;
     uint16_t off, seg;
     asm volatile("pushw %%ds\n\tpushal\n\tmovw $0x5D06, %%ax\n\tint $0x21\n\t"
-                 "addw $0x10, %%si\n\tmovw %%si, 28(%%esp)\n\tmovw %%ds, 24(%%esp)\n\tpopal\n\tpopw %%ds"
-                 : "=a"(off), "=c"(seg)::"memory", "cc");
-    return {off, seg};
+                 "movw %%si, 28(%%esp)\n\tmovw %%ds, 24(%%esp)\n\tpopal\n\tpopw %%ds"
+                 : "=@ccc"(cf), "=a"(off), "=c"(seg)::"memory");
+    *area = {off, seg};
+    return !cf;
 }
 
 // 10h/02h: the cursor of a page to row (high byte) and column (low byte).

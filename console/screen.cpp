@@ -73,9 +73,12 @@ extern "C" SCREEN void report_and_wait_text(const char* text) {
     wait_enter();
 }
 
+// A Break key that was the key, or came before it, is taken here, where the
+// launcher's own INT 23h ignores it: held on, it would reach the shell.
 SCREEN void fatal_stop() {
     PRINT_FIXED(fatal);
     wait_key();
+    dos_take_break();
     dos_terminate(0);
 }
 

@@ -12,10 +12,12 @@
 #define BOOT_LATE
 #define BOOT_LATE_DATA
 #define BOOT_EARLY
+#define BOOT_EARLY_DATA
 #define BOOT_EXEC_DATA
 #else
 #define BOOT_LATE [[gnu::section(".boot.late.text")]]
 #define BOOT_LATE_DATA [[gnu::section(".boot.late.data")]]
 #define BOOT_EARLY [[gnu::section(".boot.early")]] [[gnu::noinline]]
+#define BOOT_EARLY_DATA [[gnu::section(".boot.early.data")]]
 #define BOOT_EXEC_DATA [[gnu::section(".boot.exec")]]
 #endif

@@ -4,10 +4,10 @@
 #ifndef HOST_LAYOUT_H
 #define HOST_LAYOUT_H
 
-#define HS_CALLER_SP      0
-#define HS_CALLER_SS      2
-#define HS_SCREEN_SERVICE 4   /* FarPointer to the host's ScreenService */
-#define HS_THUNK_ESP      8   /* the private stack while ScreenService runs */
+#define HS_CALLER_ESP     0   /* ESP, then SS: one LSS loads both */
+#define HS_CALLER_SS      4
+#define HS_SCREEN_SERVICE 6   /* FarPointer to the host's ScreenService */
+#define HS_THUNK_SP       10  /* the private stack while ScreenService runs */
 #define HS_QUERY_REPLY    12  /* byte, then HS_REDRAW: one load takes both */
 #define HS_REDRAW         13  /* byte */
 

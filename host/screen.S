@@ -11,9 +11,9 @@ screen_thunk:
     /* all of them: shorter than the four it must keep */
     pushfw
     pushal
-    movl %esp, host_state+HS_THUNK_ESP
+    movw %sp, host_state+HS_THUNK_SP
     cli
-    lssw host_state+HS_CALLER_SP, %sp
+    lssl host_state+HS_CALLER_ESP, %esp
     lcallw *%cs:host_state+HS_SCREEN_SERVICE
     cli
     /* DS first, on the host's stack: the load of ESP needs no override */
@@ -21,7 +21,7 @@ screen_thunk:
     popw %ds
     pushw %cs
     popw %ss
-    movl host_state+HS_THUNK_ESP, %esp
+    movzwl host_state+HS_THUNK_SP, %esp
     pushw %cs
     popw %es
     /* the reply kept over the restore in FS, which C++ never trusts */

@@ -3,10 +3,11 @@
 #include <stddef.h>
 
 #define AT(field, where) static_assert(offsetof(HostState, field) == where)
-AT(caller_stack.off, HS_CALLER_SP);
-AT(caller_stack.seg, HS_CALLER_SS);
+AT(caller_esp, HS_CALLER_ESP);
+AT(caller_ss, HS_CALLER_SS);
 AT(screen_service, HS_SCREEN_SERVICE);
-AT(thunk_esp, HS_THUNK_ESP);
+AT(thunk_sp, HS_THUNK_SP);
+static_assert(sizeof(HostState) == 16);
 AT(query_reply, HS_QUERY_REPLY);
 AT(redraw, HS_REDRAW);
 #undef AT

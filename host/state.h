@@ -10,9 +10,12 @@
 #include "host/layout.h"
 
 struct HostState {
-    FarPointer caller_stack;  // SP, SS
+    // The caller's stack, its whole ESP: its 32-bit code may use the upper
+    // half.
+    uint32_t caller_esp;
+    uint16_t caller_ss;
     FarPointer screen_service;
-    uint32_t thunk_esp;
+    uint16_t thunk_sp;  // the private stack's upper half is 0
     uint8_t query_reply;  // the run's screen query, which picks the redraw
     uint8_t redraw;       // 1 once a run has come back: the redraw call is due
     // HostFlags, fetched at each service check and run request.

@@ -15,6 +15,16 @@ dos_entry:
 utility_returned:
     setc %bl
     movb $0x4c, %bh
+    /* A launcher loaded high puts back the strategy it found (FFFFh:
+       none); the UMB link it left alone. */
+    pushw %bx
+    movw launcher_state, %bx
+    incw %bx
+    jz 1f
+    decw %bx
+    movw $0x5801, %ax
+    callw dos_int21
+1:  popw %bx
 /* BX = 4Cxxh with the return code; C++ keeps BX. */
 the_end:
     calll remove_service

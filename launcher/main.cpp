@@ -29,13 +29,21 @@ BOOT_LATE static void prepare_utility_start() {
     console_state.exec.fcb2 = FarPointer{0x6C, console_state.own_psp};
 }
 
+// A DOS that does not show where it keeps the current PSP: nothing is
+// started, nothing hooked.
+BOOT_EARLY_DATA constinit char no_psp_word[] =
+    "LAUNCH.EXE cannot run: this DOS does not show where it keeps its current PSP\r\n$";
+
 // Everything before the resize may lie above the block it keeps.
 BOOT_EARLY static void hook_keyboard(uint16_t psp) {
     console_state.own_psp = psp;
     uint16_t f = irq_save();
     vectors_save(console_state.startup_vectors);
     irq_restore(f);
-    prepare_run_handlers();
+    if (!prepare_run_handlers(psp)) {
+        dos_display(no_psp_word);
+        dos_terminate(1);
+    }
     install_service();
 }
 
@@ -45,5 +53,17 @@ extern "C" BOOT_LATE bool launcher_start(uint16_t psp) {
     hook_keyboard(psp);
     if (!dos_resize(console_state.own_psp, resident_paragraphs()) || !find_utility()) return false;
     prepare_utility_start();
+    // LH leaves high memory first in force while the launcher runs: the
+    // utility and the host would go into upper memory blocks, where a host
+    // cannot grow. They start as a program not loaded high does, first
+    // fit from low memory; the UMB link stays as found.
+    if (console_state.own_psp >= kUpperMemory) {
+        uint8_t found = dos_get_memory_mode(0x5800);
+        if (found != 0xFF) {
+            launcher_state.found_strategy = found;
+            dos_memory_mode(0x5801, 0);
+        }
+    }
     return true;
 }
+

@@ -1,6 +1,7 @@
 // What only the start-up reads: the utility's path and command tail, the
-// locator's names and cursor (console/sections.h). What the launcher keeps
-// from its start to its exit is its process's, in console/state.h.
+// locator's names and cursor (console/sections.h); and the one thing of the
+// launcher's own that stays to its exit. Its process as DOS knows it is in
+// console/state.h.
 #pragma once
 #include <stdint.h>
 
@@ -27,3 +28,12 @@ struct BootNames {
 
 extern BootState boot;
 extern BootNames boot_names;
+
+// Kept from the start to the exit: the allocation strategy a launcher
+// loaded high found, which launcher/entry.S puts back when the utility
+// ends; FFFFh when it was not changed.
+struct LauncherState {
+    uint16_t found_strategy;
+};
+
+extern LauncherState launcher_state;

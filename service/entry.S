@@ -27,7 +27,7 @@ service_entry:
     jnz .Lpass
     /* The caller's stack kept, its registers onto the private stack. */
     movw %ss, H(HS_CALLER_SS)
-    movw %sp, H(HS_CALLER_SP)
+    movl %esp, H(HS_CALLER_ESP)
     pushw %cs
     popw %ss
     movl $PRIVATE_STACK_TOP, %esp
@@ -48,7 +48,7 @@ service_entry:
     popw %ds
     popal
     cli
-    lssw H(HS_CALLER_SP), %sp
+    lssl H(HS_CALLER_ESP), %esp
     /* After a run: let the host redraw, on its own stack, AX and CX kept.
        A switched screen (reply 6) is switched back, any other reply given
        back to the host's redraw. AX is saved first, as one load takes the

@@ -11,7 +11,7 @@ constexpr uint16_t kServiceCheck = SV_SERVICE_CHECK, kRunRequest = SV_RUN_REQUES
 
 extern "C" uint16_t service_call(uint16_t function) {
     host_state.redraw = 0;
-    uint16_t s = host_state.caller_stack.seg;
+    uint16_t s = host_state.caller_ss;
     // The service check asks no proof of the caller; a run request does,
     // before anything of the host is read.
     bool check = function == kServiceCheck;
@@ -23,7 +23,7 @@ extern "C" uint16_t service_call(uint16_t function) {
     run_swapped();
     service_state.busy = false;
     // Read again: the host's data was out of memory during the run.
-    host_state.screen_service = host::screen_service(host_state.caller_stack.seg);
+    host_state.screen_service = host::screen_service(host_state.caller_ss);
     host_state.redraw = 1;
     return kRunRequest;
 }

@@ -38,9 +38,13 @@ pass:
     popw %es
     popw %ds
     popal
-    /* Sharing mode deny none for every open; the flags come back after. */
+    /* Every open shares deny none: the sharing field (bits 4-6) becomes
+       40h, the access bits, bit 3 and the inherit bit stay. An OR alone
+       would turn deny modes into 50h-70h, which MS-DOS refuses. The flags
+       come back after. */
     cmpb $0x3D, %ah
     jne 2f
+    andb $0x8F, %al
     orb $0x40, %al
 2:  popfw
     lssl R(SR_FILTER_ESP), %esp

@@ -46,10 +46,15 @@ static void read_host(uint16_t s) {
 // segment is the one the launcher runs in, filled in at its start.
 extern "C" FarPointer run_handlers[2];
 
-BOOT_EARLY void prepare_run_handlers() {
+// The run writes the launcher's PSP where DOS keeps the current one, so
+// that word must be found and must hold this process's PSP now.
+BOOT_EARLY bool prepare_run_handlers(uint16_t psp) {
     run_handlers[0].seg = run_handlers[1].seg = code_segment();
-    dos_psp_word = dos_current_psp_word();
     prepare_file_filter();
+    FarPointer area;
+    if (!dos_swappable_area(&area)) return false;
+    dos_psp_word = {(uint16_t)(area.off + 0x10), area.seg};
+    return far_read16(dos_psp_word.seg, dos_psp_word.off) == psp;
 }
 
 // The vectors the launcher started with, but with its own Ctrl-Break and
@@ -96,10 +101,6 @@ static void allocate_block() {
     }
 }
 
-// Where upper memory begins: conventional memory ends at 640 KB, and a
-// block from here on is one DOS put into a UMB.
-constexpr uint16_t kUpperMemory = 0xA000;
-
 // From the swap-out to the read-back. An early failure leaves the host's
 // block untouched; a block that cannot come back is fatal.
 static void run_guest() {
@@ -127,7 +128,7 @@ static void run_guest() {
 }
 
 void run_swapped() {
-    uint16_t s = host_state.caller_stack.seg;
+    uint16_t s = host_state.caller_ss;
     screen_step(s);
     read_host(s);
 
@@ -158,8 +159,11 @@ void run_swapped() {
     }
 
     // Still the launcher's calls, under its own handlers; the host's DTA
-    // is set back while the launcher's PSP is current.
+    // is set back while the launcher's PSP is current. A Break key held
+    // since a prompt, a report or the swap is taken first, as the
+    // launcher's: held on, it would end the host at its next console call.
     irq_disable();
+    dos_take_break();
     if (swap_mode() != SwapMode::HardDisk) {
         dos_select_disk(drive_number((uint8_t)swaprun_state.return_drive));
         dos_disk_reset();

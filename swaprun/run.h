@@ -6,5 +6,6 @@
 // stack are given back by service/entry.S.
 void run_swapped();
 // Once, at the start: the segment of the launcher's INT 23h and INT 24h and
-// of the file filter, and where DOS keeps the current PSP.
-void prepare_run_handlers();
+// of the file filter, and where DOS keeps the current PSP; false when DOS
+// does not say, or the word there is not `psp`.
+bool prepare_run_handlers(uint16_t psp);

@@ -6,7 +6,9 @@
 //   operations  O<hex AL>=NAME open, C=NAME create (AL 25h, CX 0020h),
 //               D= delete, F= find first, N= create new (5Bh), X= extended
 //               open/create (6Ch, name at DS:SI), W=TEXT write TEXT to
-//               C:\RW.TMP and read it back into a buffer holding TEXT; a
+//               C:\RW.TMP and read it back into a buffer holding TEXT,
+//               A=NAME opens NAME with every AL from 00h to FFh in turn
+//               (unreported: the helper's log shows what reached DOS); a
 //               leading + makes the call as a hook chains to the next
 //               handler with interrupts enabled (no INT, which masks them)
 // Each report line ends in IF=, the interrupt flag the filter saved on its
@@ -168,6 +170,15 @@ static void run_op(const char* tok) {
         r = make_regs(op == 'D' ? 0x4100 : op == 'F' ? 0x4E00 : 0x5B00);
         r.edx &= 0xFFFF0000u;
         record(label, r, false, 0);
+        break;
+    case 'A':
+        for (uint16_t al = 0; al < 0x100; ++al) {
+            r = make_regs((uint16_t)(0x3D00 | al));
+            r.edx &= 0xFFFF0000u;
+            r.chain = false;
+            call21(&r);
+            if (!(r.flags & 1)) dos_close((uint16_t)r.eax);
+        }
         break;
     case 'X':
         r = make_regs(0x6C00);

@@ -54,7 +54,14 @@ struct Script {
     uint8_t answers[kMaxAnswers];  // CRITANSWER
     uint8_t key_ticks;  // KEYTICKS
     uint16_t critbreak;  // CRITBREAK: that call of the own INT 24h handler; 0 for none
+    uint8_t msdos;  // MsHoldBreak, MsOpenCheck, MsSdaZero
 };
+
+// What MS-DOS does and DOSBox does not: a Break key held by the console
+// driver until a console call (HOLDBREAK), Open File refusing a sharing
+// field above deny none (OPENCHECK); and a DOS whose 21h/5D06h points at
+// no current-PSP word of the running process (SDA ZERO).
+enum : uint8_t { MsHoldBreak = 1, MsOpenCheck = 2, MsSdaZero = 4 };
 
 // The log lives in a segment of its own right behind the image, so the
 // image may grow without taking its room; its size is fixed at install.

@@ -143,6 +143,15 @@ bool parse_line(char* s) {
     } else if (same(w, "CRITBREAK")) {
         if (!number(word(&s), 10, &a) || !a) return false;
         sc.critbreak = a;
+    } else if (same(w, "HOLDBREAK")) {
+        sc.msdos |= MsHoldBreak;
+    } else if (same(w, "OPENCHECK")) {
+        sc.msdos |= MsOpenCheck;
+    } else if (same(w, "SDA")) {
+        char* f = word(&s);
+        upcase(f);
+        if (!same(f, "ZERO")) return false;
+        sc.msdos |= MsSdaZero;
     } else if (same(w, "TICKS")) {
         sc.flags |= FlagTicks;
     } else if (same(w, "CLOBBER")) {

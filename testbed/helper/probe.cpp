@@ -14,6 +14,7 @@
 //   W:n         write n bytes                         -> "W AX=0064 CF=0 CX=0064"
 //   Z           close the kept handle
 //   D:n         n calls of 21h/19h
+//   N           console status, 21h/0Bh               -> "N AL=00"
 //   E:prog ...  EXEC prog with the rest as its tail, saving what it needs
 //               (tb_exec)                             -> "E RC=00", "END"
 //   U:prog ...  the same EXEC trusting DOS to keep the registers
@@ -344,6 +345,11 @@ extern "C" uint8_t tb_main(uint16_t) {
             uint16_t frame = (uint16_t)(far_read16(parent, NEAR(&probe_save_esp)) - 6);
             for (uint16_t i = 1; i <= 16; ++i) far_write8(ss, (uint16_t)(frame - i), 0xCC);
             emit("S");
+        } else if (tb_streq(w, "N")) {
+            ax = 0x0B00;
+            dos(&ax, 0, 0, 0);
+            emit("N AL=");
+            emit_hex((uint8_t)ax, 2);
         } else if (w[0] == 'D') {
             for (uint16_t i = (uint16_t)tb_parse_dec(arg); i; --i) {
                 ax = 0x1900;

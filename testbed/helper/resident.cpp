@@ -67,6 +67,10 @@ uint16_t crit_seq;
 // raised in one of them is out.
 uint16_t crit_calls;
 bool crit_breaking;
+// HOLDBREAK: a Break key the console driver holds for the next console call.
+bool held_break;
+// SDA ZERO: the swappable data area the helper gives for 21h/5D06h.
+uint8_t zero_sda[32];
 
 void put_char(char c) {
     if (line_on && log_len < log_size) far_write8(log_seg, log_len++, (uint8_t)c);
@@ -455,7 +459,7 @@ void restart_script() {
     for (uint8_t i = 0; i < script.rule_count; ++i) script.rules[i].count = 0;
     answer_pos = 0;
     crit_calls = 0;
-    target_armed = raising = resumed = crit_breaking = false;
+    target_armed = raising = resumed = crit_breaking = held_break = false;
     h_brk_stub = (script.flags & FlagFreeDos) != 0;
     set_target(0);
 }
@@ -464,6 +468,13 @@ void reset_state() {
     log_len = dropped = open_seq = 0;
     line_on = exec_dropped = false;
     restart_script();
+}
+
+void hold_break() {
+    held_break = true;
+    line_begin();
+    put("BREAK HELD");
+    line_end();
 }
 
 extern "C" uint8_t int21_before(Regs* r) {
@@ -496,6 +507,23 @@ extern "C" uint8_t int21_before(Regs* r) {
         if (ru.kind == RuleBreak && ru.fn == ah && ++ru.count == ru.nth) breaking = true;
         if (ru.kind == RuleRequest && ru.fn == ah && ++ru.count == ru.nth) requesting = true;
     }
+    // MS-DOS's console driver only marks the Break key; DOS takes it at
+    // the next console call (01h-0Ch) of whoever makes one, and 0Ch's
+    // flush drops it.
+    if (breaking && (script.msdos & MsHoldBreak)) {
+        breaking = false;
+        hold_break();
+    }
+    if (held_break && !raising && !again && ah >= 0x01 && ah <= 0x0C) {
+        held_break = false;
+        if (ah == 0x0C) {
+            line_begin();
+            put("BREAK HELD FLUSHED");
+            line_end();
+        } else {
+            breaking = true;
+        }
+    }
     if (breaking || requesting) {
         brk_fn = ah;
         raising = true;
@@ -517,6 +545,10 @@ extern "C" uint8_t int21_before(Regs* r) {
         else if (ru.kind == RuleShort) shorting = true, short_bytes = ru.value;
         else crit = &ru;
     }
+    // MS-DOS's Open File: a sharing field above deny none is an invalid
+    // access code.
+    if (!failing && (script.msdos & MsOpenCheck) && ah == 0x3D && ((uint8_t)ax & 0x70) > 0x40)
+        failing = true, fail_ax = 0x000C;
     if (failing) crit = nullptr;
     shorting = shorting && !failing && !crit;
 
@@ -537,6 +569,15 @@ extern "C" uint8_t int21_before(Regs* r) {
         set_low16(&r->eax, fail_ax);
         if (ah == 0x4B && (script.flags & FlagDos2)) return dos2_return(caller_flags | kCarry);
         frame_flags(kCarry, 0);
+        return ACT_IRET;
+    }
+    if (ax == 0x5D06 && (script.msdos & MsSdaZero) && !failing) {
+        put(" SDA ZERO");
+        put_result(ax, 0);
+        line_end();
+        r->ds = code_segment();
+        set_low16(&r->esi, NEAR(zero_sda));
+        frame_flags(0, kCarry);
         return ACT_IRET;
     }
     if (crit) {
@@ -772,6 +813,8 @@ extern "C" uint8_t key_service(Regs* r) {
     put_hex(key, 4);
     put_ticks();
     line_end();
+    // The BIOS gives the Break key as 0000h.
+    if (!key && (script.msdos & MsHoldBreak)) hold_break();
     ++key_pos;
     delay_from = ticks();
     return ACT_IRET;

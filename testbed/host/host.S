@@ -106,6 +106,12 @@ int16_call:
     movl %esp, stub_esp
     call sum_stack
     movw %dx, stack_before
+    /* ESP's upper half from call_in, in one load: a 32-bit caller may keep
+       something there */
+    movw call_in+R_ESPHI, %ax
+    shll $16, %eax
+    movw %sp, %ax
+    movl %eax, %esp
     movl call_in+R_EAX, %eax
     movl call_in+R_EBX, %ebx
     movl call_in+R_ECX, %ecx
@@ -135,6 +141,9 @@ int16_call:
     movw %es, %cs:call_out+R_ES
     movw %fs, %cs:call_out+R_FS
     movw %gs, %cs:call_out+R_GS
+    movl %esp, %eax
+    shrl $16, %eax
+    movw %ax, %cs:call_out+R_ESPHI
     cli
     movw %cs, %ax
     movw %ax, %ss

@@ -11,11 +11,11 @@
 
 struct Regs {
     uint32_t eax, ebx, ecx, edx, esi, edi, ebp;
-    uint16_t ds, es, fs, gs, flags, ss, sp;
+    uint16_t ds, es, fs, gs, flags, ss, sp, esphi;
 };
 static_assert(offsetof(Regs, eax) == R_EAX && offsetof(Regs, ebp) == R_EBP);
 static_assert(offsetof(Regs, ds) == R_DS && offsetof(Regs, gs) == R_GS);
-static_assert(offsetof(Regs, flags) == R_FLAGS && offsetof(Regs, sp) == R_SP);
+static_assert(offsetof(Regs, flags) == R_FLAGS && offsetof(Regs, sp) == R_SP && offsetof(Regs, esphi) == R_ESPHI);
 static_assert(sizeof(Regs) == R_SIZE);
 
 struct SvcCall {
@@ -75,6 +75,7 @@ struct Settings {
     uint8_t enters = 0;       // ENTER keys put in the BIOS buffer before each run
     bool dta_check = kDtaCheck;
     bool free_env = false;
+    uint16_t esp_high = 0;  // the upper half of ESP at the INT 16h calls
 } cfg;
 
 // HOST_MODES: HostFlags (and ENTER keys) for run 1, 2, ... in turn.
@@ -129,6 +130,7 @@ void read_settings() {
     if (cfg.enters > 15) cfg.enters = 15;  // what the BIOS buffer holds
     if (env("HOST_DTA")) cfg.dta_check = buf[0] == 'C' || buf[0] == 'c';  // CHECK or LOG
     cfg.free_env = env("HOST_FREEENV");
+    cfg.esp_high = (uint16_t)env_hex("HOST_ESPHIGH", 0);
 }
 
 // "80,90:1,C0:3": flags in hex, then ENTER keys in decimal (HOST_ENTERS
@@ -331,7 +333,7 @@ void log_drives(bool before) {
 
 void load_registers(uint16_t ax) {
     call_in = Regs{(uint32_t)0xA5A50000 | ax, 0xB1B10B11, 0xC1C10C22, 0xD1D10D33, 0xE1E10E44, 0xF1F10F55,
-                   0xA1A10A66, 0x1D77, 0x1E88, 0x1F99, 0x16AA, kFlagsIn, 0, 0};
+                   0xA1A10A66, 0x1D77, 0x1E88, 0x1F99, 0x16AA, kFlagsIn, 0, 0, cfg.esp_high};
 }
 
 // Names of the registers that differ between call_in and call_out, AX and
@@ -354,6 +356,7 @@ void changed_registers(char*& at) {
     if (call_in.fs != call_out.fs) append(at, "FS ");
     if (call_in.gs != call_out.gs) append(at, "GS ");
     if ((call_out.eax >> 16) != (call_in.eax >> 16)) append(at, "EAXHIGH ");
+    if (call_out.esphi != call_in.esphi) append(at, "ESPHIGH ");
 }
 
 void log_registers(const char* key, const Regs& r) {
@@ -379,6 +382,8 @@ void log_registers(const char* key, const Regs& r) {
         hex4(r.ss);
         put(" SP=");
         hex4(r.sp);
+        put(" ESPHIGH=");
+        hex4(r.esphi);
     }
     nl();
 }
@@ -881,6 +886,13 @@ bool run_once(uint16_t n) {
         if (left) append(at, "KEYS ");
     }
     log_drives(false);
+    // A console status check, as a host's keyboard loop makes: a Break key
+    // the run left held in MS-DOS's console driver would end the host here.
+    uint16_t status = 0x0B00;
+    asm volatile("int $0x21" : "+a"(status)::"memory");
+    put("CONSOLE=");
+    hex2((uint8_t)status);
+    nl();
     if (cfg.soak) {
         // the first run against the system before it, later ones against
         // the system after the first

@@ -19,7 +19,8 @@
 #define R_FLAGS 36
 #define R_SS    38
 #define R_SP    40
-#define R_SIZE  44  /* padded to 4 */
+#define R_ESPHI 42  /* the upper half of ESP */
+#define R_SIZE  44
 
 /* One ScreenService call: AX, CX, SS, SP (at entry, pointing at the far
    return address), DS, nesting depth. */

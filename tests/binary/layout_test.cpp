@@ -93,13 +93,14 @@ TEST_F(Layout, WhatTheUtilitysExecReadsLiesBelowTheBlock) {
 
 TEST_F(Layout, AboveTheBlockOnlyWhatRunsBeforeTheResize) {
     // the keyboard hook, the start-up vector snapshot and the segments of
-    // the run handlers and the file filter; nothing else
+    // the run handlers and the file filter, and the message of a DOS that
+    // does not show its current PSP; nothing else
     for (auto& x : all)
         if (x.size && x.value >= at["boot_kept_end"] && x.value < at["image_end"])
             EXPECT_TRUE(x.name.find("install_service") != std::string::npos ||
                         x.name.find("hook_keyboard") != std::string::npos ||
                         x.name.find("prepare_run_handlers") != std::string::npos ||
-                        x.name.find("prepare_file_filter") != std::string::npos)
+                        x.name.find("prepare_file_filter") != std::string::npos || x.name == "no_psp_word")
                 << x.name;
     EXPECT_NE(between(at["boot_kept_end"], at["image_end"]), "");
 }

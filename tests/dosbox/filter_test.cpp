@@ -67,10 +67,11 @@ struct Case {
 const Case kRewritten[] = {
     {"open, data file behind dirs, AL 0", "O00=C:\\3D\\DEF_DATA.3D", "O00", "3D", "C:\\3D\\DE07DATA.3D", "40"},
     {"open, config file, AL 2", "O02=3DCONFIG.3DS", "O02", "3D", "3DCONF07.3DS", "42"},
-    {"open, lower case, AL 12h", "O12=c:\\3d\\def_data.3d", "O12", "3D", "c:\\3d\\de07data.3d", "52"},
+    // deny write becomes deny none; the access bits stay
+    {"open, lower case, AL 12h", "O12=c:\\3d\\def_data.3d", "O12", "3D", "c:\\3d\\de07data.3d", "42"},
     {"create keeps AL and CX", "C=def_data.3d", "C", "3C", "de07data.3d", "25"},
     {"pattern inside a longer name", "O01=MYDEF_DATA.3DX", "O01", "3D", "MYDE07DATA.3DX", "41"},
-    {"both patterns: data only", "O20=C:\\3DCONFIG.3DS\\DEF_DATA.3D", "O20", "3D", "C:\\3DCONFIG.3DS\\DE07DATA.3D", "60"},
+    {"both patterns: data only", "O20=C:\\3DCONFIG.3DS\\DEF_DATA.3D", "O20", "3D", "C:\\3DCONFIG.3DS\\DE07DATA.3D", "40"},
     {"no pattern: name kept, mode still shared", "O00=C:\\3D\\OTHER.TXT", "O00", "3D", "C:\\3D\\OTHER.TXT", "40"},
 };
 

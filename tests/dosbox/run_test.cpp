@@ -770,7 +770,7 @@ TEST(Station, NamesAndSharingAsDosReceivesThem) {
     EXPECT_EQ(calls(dos, "21 3D AL=42", {"NAME=C:\\3D\\DE07DATA.3D", "CF=0"}).size(), 1u) << dos;
     EXPECT_EQ(calls(dos, "21 3C AL=00", {"CX=0000", "NAME=de07data.3d"}).size(), 1u);
     EXPECT_EQ(calls(dos, "21 3D AL=40", {"NAME=3DCONF07.3DS"}).size(), 1u);
-    EXPECT_EQ(calls(dos, "21 3D AL=52", {"NAME=MYDE07DATA.3DX"}).size(), 1u);
+    EXPECT_EQ(calls(dos, "21 3D AL=42", {"NAME=MYDE07DATA.3DX"}).size(), 1u);
     EXPECT_TRUE(calls(dos, "21 3", {"DEF_DATA"}).empty()) << "no name reaches DOS unchanged";
     EXPECT_NE(s.guest().find("FILE O2 C:\\3D\\DE07DATA.3D AX="), std::string::npos) << s.guest();
     EXPECT_FALSE(s.exists("3D\\3DSYS\\SWAP_07.VKT"));
@@ -1080,9 +1080,10 @@ INSTANTIATE_TEST_SUITE_P(Modes, FreedEnvironment,
 // the host finds the allocator as it left it. Two runs: the second guest
 // must find the state of before the first. The link goes back first, as a
 // strategy may name UMBs: the last row starts from high-then-low first fit
-// with the UMBs linked (left by a guest run before the launcher), which its
-// guest undoes; its block would fit the free upper memory, where first fit
-// from there would put it.
+// with the UMBs linked (left by a guest run before the launcher), so the
+// launcher loads high and starts the utility in first fit from low memory
+// with the UMBs still linked, which its guest undoes; its block would fit
+// the free upper memory.
 struct AllocatorCase {
     const char* name;
     const char* guest_does;
@@ -1095,7 +1096,7 @@ const AllocatorCase kAllocators[] = {{"LastFit", "LASTFIT"},
                                      {"LinkedUmbs", "LINKUMB"},
                                      {"Both", "LINKUMB LASTFIT"},
                                      // a block the free upper memory could take
-                                     {"UmbFirstLinkedBefore", "UNLINKUMB LASTFIT", "LINKUMB UMBFIRST", "0080", "0001", "0600"}};
+                                     {"UmbFirstLinkedBefore", "UNLINKUMB LASTFIT", "LINKUMB UMBFIRST", "0000", "0001", "0600"}};
 void PrintTo(const AllocatorCase& c, std::ostream* os) { *os << c.name; }
 
 class GuestLeavesAllocator : public ::testing::TestWithParam<AllocatorCase> {};
@@ -1120,21 +1121,25 @@ TEST_P(GuestLeavesAllocator, BlockComesBackWhereItWasAndTheStateAsBefore) {
     std::string state = std::string(c.strategy) + " UMB=" + std::string(c.link).substr(2);
     EXPECT_EQ(s.out(), kRunning + kReturning + kIntact + kRunning + kReturning + kIntact) << log << g;
     EXPECT_EQ(all(log, "BLOCK"), (std::vector<std::string>{"OK", "OK"})) << log;
-    if (*c.before) EXPECT_EQ(field(s.read("BEFORE.LOG"), "LEAVES ALLOC"), state) << s.read("BEFORE.LOG");
+    if (*c.before) EXPECT_EQ(field(s.read("BEFORE.LOG"), "LEAVES ALLOC"), "0080 UMB=01") << s.read("BEFORE.LOG");
     EXPECT_EQ(field(g, "ALLOC", 0), state) << g;
     EXPECT_EQ(field(g, "ALLOC", 1), state) << "put back before the host's block was taken\n" << g;
     EXPECT_EQ(calls(g, "LEAVES").size(), 2u) << g;
     // The launcher's own sets after each guest: the last two put back what
     // it found, the link first, then the strategy.
+    // Up to the end of the host, as a launcher loaded high puts back its
+    // own strategy at its end.
     std::vector<std::vector<std::string>> sets;
-    bool in_guest = false;
+    bool in_guest = false, after_guest = false;
     for (const std::string& l : lines(s.dos())) {
         if (l.rfind("21 4B", 0) == 0 && l.find("C3.VKT") != std::string::npos) {
             in_guest = true;
-        } else if (in_guest && l.find("(21 4B)") != std::string::npos) {
+            after_guest = false;
+        } else if (l.find("(21 4B)") != std::string::npos) {
+            if (in_guest) sets.emplace_back();
+            after_guest = in_guest;
             in_guest = false;
-            sets.emplace_back();
-        } else if (!in_guest && !sets.empty() && (l.rfind("21 58 AL=01", 0) == 0 || l.rfind("21 58 AL=03", 0) == 0)) {
+        } else if (after_guest && (l.rfind("21 58 AL=01", 0) == 0 || l.rfind("21 58 AL=03", 0) == 0)) {
             sets.back().push_back(l.substr(0, 19));
         }
     }

@@ -90,6 +90,8 @@ struct Scenario : Dosbox {
         }
         cmd(line);
         errorlevel_to("C:\\RC.TXT");
+        // what the launcher leaves behind it
+        if (before != "LH" && !before.empty()) cmd("C:\\MEMMODE.EXE > C:\\AFTER.TXT");
         cmd("C:\\TBHELP.EXE /DUMP C:\\HELPER.LOG > NUL");
         run();
     }
@@ -126,17 +128,19 @@ const UmbCase kUmbRuns[] = {
     {"FirstFitLowOnly", Mode::HardDisk, "00:1", "", "LLL"},
     {"BestFitLowOnly", Mode::HardDisk, "01:1", "", "HLL"},
     {"LastFitLowOnly", Mode::HardDisk, "02:1", "", "HLL"},
-    {"FirstFitHighOnly", Mode::HardDisk, "40:1", "", "HHH"},
-    {"BestFitHighOnly", Mode::HardDisk, "41:1", "", "HHH"},
-    {"LastFitHighOnly", Mode::HardDisk, "42:1", "", "HHH"},
+    // a launcher in upper memory starts the utility in first fit from low
+    // memory, the link as found: the children load low whatever the mode
+    {"FirstFitHighOnly", Mode::HardDisk, "40:1", "", "HLL"},
+    {"BestFitHighOnly", Mode::HardDisk, "41:1", "", "HLL"},
+    {"LastFitHighOnly", Mode::HardDisk, "42:1", "", "HLL"},
     {"FirstFitHighFirst", Mode::HardDisk, "80:1", "", "HLL"},
     {"BestFitHighFirst", Mode::HardDisk, "81:1", "", "HLL"},
     {"LastFitHighFirst", Mode::HardDisk, "82:1", "", "HLL"},
     {"HostLoadedHighHardDisk", Mode::HardDisk, "", "40:1", "LLH"},
     {"HostLoadedHighSingleDrive", Mode::SingleDrive, "", "40:1", "LLH"},
     {"GuestLeavesLastFitUnderLoadHigh", Mode::HardDisk, "LH", "", "HLL", "LASTFIT", "02:1"},
-    {"GuestUnlinksUnderBestFitHigh", Mode::HardDisk, "41:1", "", "HHH", "UNLINKUMB", "41:0"},
-    {"GuestLeavesHighFirstUnlinkedUnderLastFitHigh", Mode::HardDisk, "42:1", "", "HHH", "UNLINKUMB UMBFIRST",
+    {"GuestUnlinksUnderBestFitHigh", Mode::HardDisk, "41:1", "", "HLL", "UNLINKUMB", "00:0"},
+    {"GuestLeavesHighFirstUnlinkedUnderLastFitHigh", Mode::HardDisk, "42:1", "", "HLL", "UNLINKUMB UMBFIRST",
      "80:0"},
 };
 
@@ -154,8 +158,12 @@ TEST_P(UmbRun, HostBackIntactAtItsSegmentAndTheModeAsBefore) {
 
     EXPECT_EQ(s.read("OUT.TXT"), shown(c.mode)) << context;
     EXPECT_NE(log.find("\r\nHOST INTACT"), std::string::npos) << context;
-    const std::string before = std::string(c.before) == "LH" ? (c.no_umb ? "" : "80:1") : *c.util ? c.util : c.before;
-    EXPECT_EQ(field(log, "BEFORE_ALLOC"), mode_text(before)) << "the mode the row sets\n" << context;
+    // what the row sets, and under a launcher in upper memory first fit
+    // from low memory with the link as it was
+    std::string before = std::string(c.before) == "LH" ? (c.no_umb ? "" : "80:1") : c.before;
+    if (c.where[0] == 'H') before = "00:" + before.substr(3, 1);
+    if (*c.util) before = c.util;
+    EXPECT_EQ(field(log, "BEFORE_ALLOC"), mode_text(before)) << "the mode the host starts with\n" << context;
     EXPECT_EQ(field(log, "ALLOC"), mode_text(before) + " SAME") << context;
 
     long psp = word(field(log, "HOST S"), "PSP");
@@ -170,6 +178,8 @@ TEST_P(UmbRun, HostBackIntactAtItsSegmentAndTheModeAsBefore) {
         EXPECT_EQ(at[i] >= 0xA000 ? 'H' : 'L', c.where[i])
             << (i == 0 ? "launcher" : i == 1 ? "utility" : "host") << " at " << std::hex << at[i] << "\n" << util;
     if (*c.util) EXPECT_NE(util.find("MODE SET ALLOC=" + mode_text(c.util)), std::string::npos) << util;
+    if (*c.before && std::string(c.before) != "LH")
+        EXPECT_EQ(s.read("AFTER.TXT"), "ALLOC=" + mode_text(c.before) + "\r\n") << "the mode put back at the end";
     if (*c.leaves) EXPECT_EQ(field(guest, "LEAVES ALLOC"), mode_text(c.leaves)) << "the guest changed it\n" << guest;
     EXPECT_NE(guest.find("\r\nEXIT"), std::string::npos) << "the guest ran\n" << guest;
     EXPECT_FALSE(s.exists("EXHAUST.LOG")) << "a prompt more than the keys";
@@ -179,11 +189,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, UmbRun, ::testing::ValuesIn(kUmbRuns),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // DOS refusing mode calls (the helper's FAIL 58 n: the nth 21h/58h call
-// of anyone's). Under LOADHIGH the run's calls come so: the host's two
-// reads (1, 2), the launcher's (3, 4), the guest's (5, 6), the launcher's
-// link and strategy for the Allocate (7, 8) and its two to put the mode
-// back (9, 10), the host's reads after (11, 12); a value DOS refused to
-// give is not put back, which leaves out a call. Each row says which
+// of anyone's). Under LOADHIGH they come so: the launcher's start-up read
+// and its first fit for the utility (1, 2), the host's two reads (3, 4),
+// the launcher's (5, 6), the guest's (7, 8), the launcher's link and
+// strategy for the Allocate (9, 10) and its two to put the mode back (11,
+// 12), the host's reads after (13, 14), the launcher's strategy put back
+// at its end (15); a value DOS refused to give is not put back, which
+// leaves out a call. Each row says which
 // calls must be the refused ones, so a changed order shows.
 struct RefusedCase {
     const char* name;
@@ -192,21 +204,24 @@ struct RefusedCase {
     std::vector<std::string> refused;   // what each was, in order
     const char* after;                  // the host's ALLOC= line after the run
     std::string verdict;
+    const char* guest_do = "";          // GUEST_DO: the mode the guest leaves
 };
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
 const RefusedCase kRefused[] = {
     // as on a DOS before 5, which has no link calls, with the UMBs linked
     // by LOADHIGH all the same
-    {"LinkCallsRefused", "LH", {2, 4, 6, 7, 11}, {"AL=02", "AL=02", "AL=02", "AL=03 BX=0000", "AL=02"},
-     "0080 UMB=FF SAME", kIntact},
+    {"LinkCallsRefused", "LH", {4, 6, 8, 9, 13}, {"AL=02", "AL=02", "AL=02", "AL=03 BX=0000", "AL=02"},
+     "0000 UMB=FF SAME", kIntact},
     // the UMBs stay in the chain: first fit from low memory still finds the block
-    {"UnlinkRefused", "LH", {7}, {"AL=03 BX=0000"}, "0080 UMB=01 SAME", kIntact},
-    // high memory first stays in force: DOS offers upper memory first, and
-    // the launcher holds what it offers there until the host's segment comes
-    {"StrategyRefused", "LH", {8}, {"AL=01 BX=0000"}, "0080 UMB=01 SAME", kIntact},
+    {"UnlinkRefused", "LH", {9}, {"AL=03 BX=0000"}, "0000 UMB=01 SAME", kIntact},
+    // the guest leaves high memory first (its set and its two reads are
+    // calls 9 to 11), and it stays in force: DOS offers upper memory
+    // first, and the launcher holds what it offers there until the host's
+    // segment comes
+    {"StrategyRefused", "LH", {13}, {"AL=01 BX=0000"}, "0000 UMB=01 SAME", kIntact, "UMBFIRST"},
     // the block is back; only the mode could not be put back, and the host says so
-    {"PutBackRefused", "LH", {9, 10}, {"AL=03 BX=0001", "AL=01 BX=0080"}, "0000 UMB=00 CHANGED",
+    {"PutBackRefused", "LH", {11, 12}, {"AL=03 BX=0001", "AL=01 BX=0000"}, "0000 UMB=00 CHANGED",
      "HOST CHANGED: ALLOC\r\n"},
     // no mode call at all, in DOS's own first fit
     {"AllRefused", "", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
@@ -221,6 +236,7 @@ TEST_P(RefusedModeCall, HostBackAtItsSegment) {
     std::string fails;
     for (int n : c.fail) fails += "FAIL 58 " + std::to_string(n) + " 0001\r\n";
     Scenario s(Mode::HardDisk, fails);
+    if (*c.guest_do) s.env("GUEST_DO", c.guest_do);
     s.launch(c.before);
     auto log = s.read("HOST.LOG"), dos = s.read("HELPER.LOG");
     EXPECT_EQ(s.read("OUT.TXT"), kRunning + kReturning + c.verdict) << log;

@@ -63,6 +63,7 @@ struct Lane : RealDos {
     std::vector<std::string> criticals;       // the error lines of DOS's questions
     Screen at_end;                            // the screen when the batch pauses after the run
     bool guest_waits = false;                 // GUEST_DO=KEY: the guest waits for a key
+    std::string guest_calls = "C DEF_DATA.3D,C 3DCONFIG.3DS";  // GUEST_FILES
     std::set<std::string> own_3d = {"3DSYS/", "C3.VKT"};  // HardDisk: C:\3D before the run
     bool program_has_guest = true;
     bool load_high = false;                   // LH LAUNCH.EXE, as a user loads it high
@@ -113,7 +114,7 @@ struct Lane : RealDos {
         env("GUEST_LOG", "C:\\P1.LOG");
         cmd("C:\\PROBE.EXE");
         env("GUEST_LOG", "C:\\GUEST.LOG");
-        env("GUEST_FILES", "C DEF_DATA.3D,C 3DCONFIG.3DS");
+        env("GUEST_FILES", guest_calls);
         if (guest_waits || !extra_guest.empty())
             env("GUEST_DO", std::string(guest_waits ? "KEY" : "") + (guest_waits && !extra_guest.empty() ? " " : "") +
                                 extra_guest);

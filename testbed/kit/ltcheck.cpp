@@ -547,9 +547,11 @@ void check_mode(bool after_lh) {
     mode_changed = !mode_as_lh;
     put("  allocation ");
     put_mode(s, l);
-    put(", before LTEST ");
-    put_mode(st.strategy, st.umb_link);
-    put(mode_as_lh ? ": as LH of a program that does nothing leaves it, not counted; put back" : ": put back");
+    put(" (before LTEST: ");
+    put_hex(st.strategy, 2);
+    put("h, ");
+    put_hex(st.umb_link, 2);
+    put(mode_as_lh ? "h), as LH of a program that does nothing leaves it: not counted, put back" : "h): put back");
     note();
     put_back_mode();
 }
@@ -1392,7 +1394,7 @@ void check_resident() {
     bool ok = !vectors_changed && !blocks_left && !blocks_gone && !mode_changed;
     begin(ok);
     if (ok) {
-        put(mode_as_lh ? "LAUNCH.EXE left nothing resident (not counted: the mode LH leaves)"
+        put(mode_as_lh ? "LAUNCH.EXE left nothing resident (LH's own mode not counted)"
                        : "LAUNCH.EXE left nothing resident (vectors, memory)");
     } else {
         put("left resident:");

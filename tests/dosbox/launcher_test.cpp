@@ -190,7 +190,7 @@ TEST(Run, ResidentBlockIsTheResizeAndExecStackIsAt3F0) {
     // run state's end, the start-up code lying over it and the snapshot;
     // the slack the link was given (cmake/dos.cmake)
     long code_data = (long)symbol("resident_end") - 0x400;
-    long expected = (code_data - 1 + (long)symbol("resident_slack")) / 16 + 1;
+    long expected = (code_data - 1 + (long)symbol("resident_extra")) / 16 + 1;
     auto log = s.log();
     auto block = field(log, "PARENT");
     ASSERT_NE(block.find("BLOCK="), std::string::npos) << log;

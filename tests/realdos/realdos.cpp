@@ -123,8 +123,7 @@ std::string realdos_umb_boot_image() {
 }
 std::string realdos_hard_disk() { return from_setting("REALDOS_HARD_DISK", REALDOS_HARD_DISK_DEFAULT); }
 std::string realdos_how_to() {
-    return "no DOS boot disk: set REALDOS_BOOT_IMAGE to a 1.44 MB boot floppy image (environment, or cmake "
-           "-DREALDOS_BOOT_IMAGE=...), e.g. the FreeDOS boot disk; see the README's real-kernel lane";
+    return "no DOS boot disk: set REALDOS_BOOT_IMAGE to a 1.44 MB boot floppy image (docs/testing.md)";
 }
 std::string realdos_umb_how_to() {
     return "no boot disk with upper memory: set REALDOS_UMB_BOOT_IMAGE to one (environment, or cmake "
@@ -272,15 +271,42 @@ void RealDos::prepare_hard_disk() {
         if (mbr[510] == 0x55 && mbr[511] == 0xAA)
             hd_offset_ = 512L * (mbr[0x1C6] | mbr[0x1C7] << 8 | mbr[0x1C8] << 16 | (long)mbr[0x1C9] << 24);
     } else {
-        // 32 MB, one FAT16 partition from sector 63: what FreeDOS reads
-        // (its FDISK would lay it out the same way)
-        const std::string img = sq(hd_), sbin = "PATH=\"$PATH:/usr/sbin:/sbin\" ";
-        if (!run_ok("truncate -s 32M " + img) || !run_ok("echo 'start=63, type=06' | " + sbin + "sfdisk -q " + img) ||
-            !run_ok(sbin + "mkfs.fat -F 16 --offset 63 -h 63 -g 16/63 " + img)) {
-            ADD_FAILURE() << "could not make the hard-disk image " << hd_ << " (sfdisk, mkfs.fat)";
+        // 65 cylinders of 16 heads and 63 sectors (32 MB), the geometry the
+        // BIOS gives DOS for this disk, and one FAT16 partition from sector 63
+        // to the last cylinder's end, as DOS's FDISK lays it out
+        constexpr long heads = 16, per_track = 63, sectors = 65 * heads * per_track, start = per_track;
+        unsigned char mbr[512] = {};
+        unsigned char* entry = mbr + 0x1BE;
+        // FreeDOS computes each CHS field from the LBA fields by that
+        // geometry and warns of a "suspect partition" at every boot where
+        // they differ (a table made for 255 heads)
+        auto chs = [&](unsigned char* at, long lba) {
+            const long c = lba / (heads * per_track);
+            at[0] = (unsigned char)(lba / per_track % heads);
+            at[1] = (unsigned char)(lba % per_track + 1 | (c >> 2 & 0xC0));
+            at[2] = (unsigned char)c;
+        };
+        chs(entry + 1, start);
+        entry[4] = 0x06;  // FAT16
+        chs(entry + 5, sectors - 1);
+        for (int i = 0; i < 4; ++i) {
+            entry[8 + i] = (unsigned char)(start >> 8 * i);
+            entry[12 + i] = (unsigned char)((sectors - start) >> 8 * i);
+        }
+        mbr[510] = 0x55;
+        mbr[511] = 0xAA;
+        {
+            std::ofstream out(hd_, std::ios::binary | std::ios::trunc);
+            out.write((const char*)mbr, sizeof mbr);
+        }
+        std::error_code ec;
+        fs::resize_file(hd_, sectors * 512, ec);
+        const std::string sbin = "PATH=\"$PATH:/usr/sbin:/sbin\" ";
+        if (ec || !run_ok(sbin + "mkfs.fat -F 16 --offset 63 -h 63 -g 16/63 " + sq(hd_))) {
+            ADD_FAILURE() << "could not make the hard-disk image " << hd_ << " (mkfs.fat)";
             return;
         }
-        hd_offset_ = 63 * 512;
+        hd_offset_ = start * 512;
     }
 }
 

@@ -147,7 +147,7 @@ TEST_F(ResidentSize, WhatTheUtilityReadsIsWhatTheBuildPrints) {
     Lane run(Mode::HardDisk);
     const std::string dos = DOS_OUT;
     const std::string line = std::string(MZWRITE) + " " + dos + "/launch.bin " + (run.dir() / "LAUNCH.MZ").string() +
-                             " --slack " LAUNCH_SLACK " --symbols " + dos + "/launch.elf";
+                             " --extra " LAUNCH_RESIZE_EXTRA " --symbols " + dos + "/launch.elf";
     std::string printed;
     if (FILE* p = popen(line.c_str(), "r")) {
         char buf[512];

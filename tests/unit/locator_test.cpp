@@ -47,7 +47,7 @@ protected:
         console_state = pristine;
         boot = pristine_boot;
         boot_names = pristine_names;
-        console_state.own_psp = kPsp;
+        console_state.process.own_psp = kPsp;
         far_write16(kPsp, 0x2C, kEnv);
         poison(kEnv, 'Q');
         tried.clear();

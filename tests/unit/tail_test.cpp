@@ -3,7 +3,7 @@
 #include <string>
 
 #include "far_fixture.h"
-#include "launcher/startup.h"
+#include "launcher/tail.h"
 
 using namespace std::string_literals;
 

@@ -573,12 +573,16 @@ void put_handles(const Handles& h) {
     }
 }
 
-void log_system(const System& s) {
+void log_blocks(const System& s, const char* tag) {
     for (uint8_t i = 0; i < s.blocks; ++i) {
-        put("SOAKMCB ");
+        put(tag);
         put_block(s.block[i]);
         nl();
     }
+}
+
+void log_system(const System& s) {
+    log_blocks(s, "SOAKMCB ");
     for (uint8_t i = 0; i < s.processes; ++i) {
         put("SOAKJFT ");
         put_handles(s.handles[i]);
@@ -896,6 +900,7 @@ bool run_once(uint16_t n) {
         bool same = soak_compare(n);
         if (n == 1) {
             log_system(soak_now);
+            log_blocks(soak_base, "SOAKWAS ");
             soak_base = soak_now;
         } else if (same) {
             ++soak_same;

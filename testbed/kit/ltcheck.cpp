@@ -16,6 +16,7 @@
 //                               when no disk run was asked for
 //   LTCHECK RUN DISK d:         the TwoDrive or SingleDrive run
 //   LTCHECK DONE d:             removes d:\3D and shows the tally
+//   LTCHECK NOTHING             does nothing: the LH run's yardstick
 #include "console/cpu.h"
 #include "console/dos.h"
 #include "testbed/lib/tb.h"
@@ -38,6 +39,7 @@ struct State {
     uint8_t start_drive;  // the current drive before LTEST, 0 = A:
     uint8_t blocks;
     uint8_t umb_link;    // 58h/02h, FFh where DOS has no UMBs
+    uint8_t strategy;    // 58h/00h, FFh where DOS has none
     uint8_t disk_flags;  // HostFlags of the disk run: 90h TWO, C0h ONE, 0 none
     uint8_t runs;        // runs made so far
     uint16_t passed, failed;
@@ -46,7 +48,7 @@ struct State {
     Block block[kMaxBlocks];
 };
 State st;
-constexpr char kMagic[8] = {'L', 'T', 'C', 'H', 'E', 'C', 'K', 2};
+constexpr char kMagic[8] = {'L', 'T', 'C', 'H', 'E', 'C', 'K', 3};
 
 const char* const kPrograms[] = {"LAUNCH.EXE", "QRLUTL.EXE", "HOST.EXE", "LTCHECK.EXE", "C3.VKT"};
 
@@ -438,6 +440,7 @@ bool is_ancestor(uint16_t psp) {
 uint8_t umb_link() {
     return dos_memory_mode(0x5802, 0);
 }
+uint8_t strategy() { return dos_memory_mode(0x5800, 0); }
 
 // Calls fn(mcb, owner, size) for each block of the chain, upper memory
 // included where DOS has it (linked for the walk, then as it was).
@@ -491,6 +494,7 @@ bool compared_vector(uint16_t v) { return v < 0x22 || v > 0x24; }
 
 void take_snapshot() {
     st.umb_link = umb_link();
+    st.strategy = strategy();
     uint16_t f = irq_save();
     far_copy_in(st.vectors, 0, 0, sizeof st.vectors);
     irq_restore(f);
@@ -503,6 +507,10 @@ uint8_t vectors_changed, vector_list[8];
 FarPointer vector_was[8];
 uint8_t blocks_left, blocks_freed, blocks_gone;
 Block now[kMaxBlocks];
+// The allocation mode a run left: changed, or changed as LH of a program
+// that does nothing leaves it too (the shell's, not the launcher's).
+bool mode_changed, mode_as_lh;
+uint8_t lh_leaves[2] = {0xFF, 0xFF};  // strategy, link after LH NOTHING
 
 void put_back_vectors() {
     uint16_t f = irq_save();
@@ -519,13 +527,37 @@ void put_back_vectors() {
     irq_restore(f);
 }
 
-void free_left_blocks() {
-    if (st.umb_link != 0xFF && umb_link() != st.umb_link) {
-        dos_memory_mode(0x5803, st.umb_link);
-        put("  the upper memory link was changed: put back");
-        note();
-        ++blocks_gone;
-    }
+void put_back_mode() {
+    if (st.umb_link != 0xFF) dos_memory_mode(0x5803, st.umb_link);
+    if (st.strategy != 0xFF) dos_memory_mode(0x5801, st.strategy);
+}
+
+void put_mode(uint8_t s, uint8_t l) {
+    put("strategy ");
+    put_hex(s, 2);
+    put("h, UMB link ");
+    put_hex(l, 2);
+    put("h");
+}
+
+void check_mode(bool after_lh) {
+    uint8_t s = strategy(), l = umb_link();
+    if (s == st.strategy && l == st.umb_link) return;
+    mode_as_lh = after_lh && s == lh_leaves[0] && l == lh_leaves[1];
+    mode_changed = !mode_as_lh;
+    put("  allocation ");
+    put_mode(s, l);
+    put(" (before LTEST: ");
+    put_hex(st.strategy, 2);
+    put("h, ");
+    put_hex(st.umb_link, 2);
+    put(mode_as_lh ? "h), as LH of a program that does nothing leaves it: not counted, put back" : "h): put back");
+    note();
+    put_back_mode();
+}
+
+void free_left_blocks(bool after_lh) {
+    check_mode(after_lh);
     uint8_t n = take_blocks(now), left = 0;
     for (uint8_t i = 0; i < n; ++i) left += !has_block(st.block, st.blocks, now[i]);
     for (uint8_t i = 0; i < n; ++i) {
@@ -986,12 +1018,14 @@ uint16_t run_rc;      // the launcher's return code; FFFFh: it did not start
 // and the log closed (the launcher's children would inherit its handle).
 // LH goes through the shell that COMSPEC names: the user's own LOADHIGH.
 // Nothing is shown, so the screen stays as the launcher left it.
-bool start_run(uint16_t env) {
+// d:\3D\<name> with args, directly or (LH) through COMSPEC /C LH.
+bool start_program(const char* name, const char* args, bool lh, uint16_t env, uint16_t* rc) {
     static char program[80];
     static uint8_t tail[128];
     const char* words;
-    on_drive(path_a, "\\3D\\LAUNCH.EXE");
-    if (kind == Kind::High) {
+    on_drive(path_a, "\\3D\\");
+    join(path_a, path_a, name);
+    if (lh) {
         if (!tb_getenv("COMSPEC", program, sizeof program)) return false;
         static char line[100];
         copy_text(line, " /C LH ", sizeof line);
@@ -1003,7 +1037,7 @@ bool start_run(uint16_t env) {
     }
     uint8_t n = 0;
     for (const char* w = words; *w;) tail[1 + n++] = (uint8_t)*w++;
-    for (const char* w = " /RUN HOST.EXE"; *w;) tail[1 + n++] = (uint8_t)*w++;
+    for (const char* w = args; *w;) tail[1 + n++] = (uint8_t)*w++;
     tail[0] = n;
     tail[1 + n] = '\r';
 
@@ -1014,13 +1048,39 @@ bool start_run(uint16_t env) {
     uint16_t f = irq_save();
     far_write_pointer(0, 0x24 * 4, far_read_pointer(tb_psp, 0x12));
     irq_restore(f);
-    run_rc = 0xFFFF;
-    bool started = tb_exec(program, env, tail, &run_rc);
+    bool started = tb_exec(program, env, tail, rc);
     f = irq_save();
     far_write_pointer(0, 0x24 * 4, FarPointer{NEAR(fail_critical), code_segment()});
     irq_restore(f);
+    return started;
+}
+
+bool start_run(uint16_t env) {
+    run_rc = 0xFFFF;
+    bool started = start_program("LAUNCH.EXE", " /RUN HOST.EXE", kind == Kind::High, env, &run_rc);
     if (!started) run_rc = 0xFFFF;
     return started;
+}
+
+// What the shell's own LH leaves after a program, from LH of this one
+// doing nothing; then the mode as it was before LTEST again.
+void lh_of_nothing() {
+    uint16_t rc;
+    bool started = start_program("LTCHECK.EXE", " NOTHING", true, 0, &rc);
+    open_log(false);
+    lh_leaves[0] = started ? strategy() : 0xFF;
+    lh_leaves[1] = started ? umb_link() : 0xFF;
+    put("  LH of a program that does nothing: ");
+    if (!started) {
+        put("the shell (COMSPEC) could not be started");
+    } else if (lh_leaves[0] == st.strategy && lh_leaves[1] == st.umb_link) {
+        put("the allocation mode stays as it was");
+    } else {
+        put("it leaves the allocation ");
+        put_mode(lh_leaves[0], lh_leaves[1]);
+    }
+    note();
+    put_back_mode();
 }
 
 // --------------------------------------------------------------- RUN
@@ -1321,7 +1381,7 @@ void check_place(uint8_t mode) {
 }
 
 void check_resident() {
-    free_left_blocks();
+    free_left_blocks(kind == Kind::High);
     for (uint8_t i = 0; i < vectors_changed && i < sizeof vector_list; ++i) {
         put("  INT ");
         put_hex(vector_list[i], 2);
@@ -1331,10 +1391,11 @@ void check_resident() {
         put_pointer(st.vectors[vector_list[i]]);
         note();
     }
-    bool ok = !vectors_changed && !blocks_left && !blocks_gone;
+    bool ok = !vectors_changed && !blocks_left && !blocks_gone && !mode_changed;
     begin(ok);
     if (ok) {
-        put("LAUNCH.EXE left nothing resident (vectors, memory)");
+        put(mode_as_lh ? "LAUNCH.EXE left nothing resident (LH's own mode not counted)"
+                       : "LAUNCH.EXE left nothing resident (vectors, memory)");
     } else {
         put("left resident:");
         if (vectors_changed) {
@@ -1359,6 +1420,10 @@ void check_resident() {
             put(" ");
             put_dec(blocks_gone);
             put(" changed");
+        }
+        if (mode_changed) {
+            put(vectors_changed || blocks_left || blocks_gone ? "," : "");
+            put(" allocation mode (put back)");
         }
     }
     finish();
@@ -1424,6 +1489,7 @@ uint8_t cmd_run(Kind k, const char* arg_drive) {
     }
     note();
     save_state();
+    if (k == Kind::High) lh_of_nothing();
     uint16_t env = environment_block();
     if (!env) {
         begin(false);
@@ -1523,12 +1589,6 @@ uint8_t cmd_done(const char* arg_drive) {
 }  // namespace
 
 extern "C" uint8_t tb_main(uint16_t) {
-    // Disks that are not ready or are write-protected fail the call instead
-    // of asking Abort, Retry, Fail?; DOS puts the shell's handler back.
-    uint16_t f = irq_save();
-    far_write_pointer(0, 0x24 * 4, FarPointer{NEAR(fail_critical), code_segment()});
-    irq_restore(f);
-
     static char words[3][16];
     const char* p = tb_tail();
     for (uint8_t w = 0; w < 3; ++w) {
@@ -1540,6 +1600,12 @@ extern "C" uint8_t tb_main(uint16_t) {
         }
         words[w][n] = 0;
     }
+    if (same_text(words[0], "NOTHING")) return 0;
+    // Disks that are not ready or are write-protected fail the call instead
+    // of asking Abort, Retry, Fail?; DOS puts the shell's handler back.
+    uint16_t f = irq_save();
+    far_write_pointer(0, 0x24 * 4, FarPointer{NEAR(fail_critical), code_segment()});
+    irq_restore(f);
     const char* what = words[1];
     if (same_text(words[0], "START")) return cmd_start(what, words[2]);
     if (same_text(words[0], "READY") && same_text(what, "DISK")) return cmd_ready_disk(words[2]);

@@ -126,6 +126,31 @@ TEST(HelperKeys, KeyticksMovesTheClockOnAtEachRead) {
     EXPECT_LE(t(script[4]) - t(script[2]), 3) << "a peek takes no time";
 }
 
+// TICKSET: just before the nth call of a function the BIOS count is set,
+// as if the clock had got there; the BIOS runs on from it, and past
+// midnight (1800B0h ticks) from 0.
+TEST(HelperKeys, TicksetSetsTheClockAtTheNthCall) {
+    Helper s;
+    s.load("TICKS\r\nKEYDELAY 1100\r\nKEYS 1E61\r\nTICKSET 19 2 1800A0\r\n");  // 21 ticks
+    s.probe("D:1 T D:1 T K T");
+    s.dump();
+    s.run();
+    Lines o = s.out();
+    ASSERT_EQ(o.size(), 6u) << s.read("P.TXT");
+    auto t = [](const std::string& l) { return std::stoi(l.substr(2)); };
+    EXPECT_GE(t(o[3]), 0xA0) << "set at the second call";
+    EXPECT_LE(t(o[3]), 0xA2);
+    EXPECT_EQ(o[4], "K 1E61");
+    EXPECT_GE(t(o[5]), 21 - (0xB0 - t(o[3]))) << "on from 0 after midnight";
+    EXPECT_LE(t(o[5]), 30) << "on from 0 after midnight";
+    EXPECT_TRUE(in_order(s.log(), {
+        "21 19 AL=00 BX=#### CX=#### DX=#### T=#### -> AX=#### CF=0",
+        "TICKSET 001800A0",
+        "21 19 AL=00 BX=#### CX=#### DX=#### T=00A# -> AX=#### CF=0",
+    }));
+    EXPECT_EQ(count_prefix(s.log(), "TICKSET"), 1u);
+}
+
 struct ExhaustCase {
     const char* what;
     const char* probe;  // runs out of keys one way or the other
@@ -772,6 +797,9 @@ TEST(HelperTarget, RefusesBadLines) {
         {"CRITBREAK 0\r\n", "bad line 1"},
         {"CRITBREAK 1 2\r\n", "bad line 1"},
         {"TICKS 1\r\n", "bad line 1"},
+        {"TICKSET 19 1 1800B0\r\n", "bad line 1"},  // the BIOS never gets there
+        {"TICKSET 19 0 0\r\n", "bad line 1"},
+        {"TICKSET 19 1\r\n", "bad line 1"},
         {"CRITANSWER 1 100\r\n", "bad line 1"},
         {"CLOBBER\r\nTARGET A.EXE\r\n", "TBHELP installed"},  // last: it stays
     };

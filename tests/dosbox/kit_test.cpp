@@ -308,6 +308,13 @@ const FaultCase kFaults[] = {
       "FAIL  run 2: the host did not come back (no verdict in H.LOG)", "FAIL  run 2: screen line 1 is *",
       "FAIL  run 2: left resident: 2 memory blocks (freed)"},
      "LTEST: 5 passed, 13 failed"},
+    // the utility leaves last fit in force after the host: a changed
+    // allocation mode, put back
+    {"AllocationModeLeftChanged",
+     "LAUNCH.EXE",
+     "UTIL_LEAVE=02:0",
+     {"FAIL  run 1: left resident: allocation mode (put back)", "FAIL  run 2: left resident: allocation mode (put back)"},
+     "LTEST: 16 passed, 2 failed"},
 };
 
 class KitFault : public ::testing::TestWithParam<FaultCase> {};
@@ -609,10 +616,17 @@ TEST(FieldKit, TakesTheGuestsNameAsDosKeepsIt) {
 // (maximum FFFFh) DOS loads it low, and the run passes all the same but for
 // that check. The helper stands for the person who would press a key at a
 // fatal stop, so a launcher that loses the host under LH fails fast.
+// Before the run LTCHECK notes what LH of a program that does nothing
+// leaves: DOSBox's LOADHIGH puts the mode back; a shell whose LH leaves
+// the UMB link on (FreeCOM's; MEMMODE /C LH stands in for it as COMSPEC)
+// leaves it so after the launcher too, and that is not counted.
 struct HighCase {
     const char* name;
     bool all_memory;  // the header's allocation: minimum 0, maximum FFFFh
     std::string where;
+    const char* comspec = "";  // the shell LH goes through; "": DOSBox's own
+    std::string lh_leaves = "  LH of a program that does nothing: the allocation mode stays as it was";
+    std::string resident = "PASS  run 3: LAUNCH.EXE left nothing resident (vectors, memory)";
 };
 
 void PrintTo(const HighCase& c, std::ostream* os) { *os << c.name; }
@@ -620,6 +634,9 @@ void PrintTo(const HighCase& c, std::ostream* os) { *os << c.name; }
 const HighCase kHigh[] = {
     {"AsBuilt", false, "PASS  run 3: LH loaded LAUNCH.EXE into upper memory, at "},
     {"HeaderAsksForAllMemory", true, "FAIL  run 3: LH loaded LAUNCH.EXE low, at "},
+    {"ShellsLhLeavesTheLinkOn", false, "PASS  run 3: LH loaded LAUNCH.EXE into upper memory, at ", "C:\\MEMMODE.EXE",
+     "  LH of a program that does nothing: it leaves the allocation strategy 00h, UMB link 01h",
+     "PASS  run 3: LAUNCH.EXE left nothing resident (LH's own mode not counted)"},
 };
 
 class KitHigh : public ::testing::TestWithParam<HighCase> {};
@@ -640,13 +657,20 @@ TEST_P(KitHigh, SaysWhereTheLauncherLay) {
     k.s.put(dos_program("TBHELP.EXE"), "TBHELP.EXE");
     k.s.write("CFG.TXT", "NOLOG\r\nKEYS 1C0D\r\nDUMPTO C:\\EXHAUST.LOG\r\n");
     k.s.cmd("TBHELP CFG.TXT > NUL");
+    if (*c.comspec) {
+        k.own.insert("MEMMODE.EXE");
+        k.s.put(dos_program("MEMMODE.EXE"), "MEMMODE.EXE");
+        k.s.cmd(std::string("set COMSPEC=") + c.comspec);
+    }
     k.probe(1);
     k.s.cmd("call A:\\LTEST.BAT");
     k.probe(2);
     k.s.run(90);
 
     const std::string log = k.log();
-    auto want = full_pass(hard_disk_run(3, ""));
+    auto run3 = hard_disk_run(3, "");
+    run3.back() = c.resident;
+    auto want = full_pass(run3);
     want.insert(want.end() - 1, c.where + "*");
     auto got = checks(log);
     ASSERT_EQ(got.size(), want.size()) << log;
@@ -655,6 +679,7 @@ TEST_P(KitHigh, SaysWhereTheLauncherLay) {
     auto head = lines_starting(log, "-- run 3: ");
     ASSERT_EQ(head.size(), 1u) << log;
     EXPECT_EQ(head[0].rfind("-- run 3: HostFlags 80, LH; upper memory: ", 0), 0u) << head[0];
+    EXPECT_EQ(lines_starting(log, "  LH of a program"), std::vector<std::string>{c.lh_leaves}) << log;
     EXPECT_FALSE(k.s.exists("EXHAUST.LOG")) << "a key more than a fatal stop takes";
     EXPECT_EQ(k.left_on_c(), std::set<std::string>{"LTEST.LOG"});
     k.expect_nothing_resident();

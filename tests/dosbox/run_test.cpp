@@ -382,13 +382,18 @@ INSTANTIATE_TEST_SUITE_P(Modes, CompleteRun, ::testing::Combine(::testing::Value
 // prompt was shown, and no longer than that: the helper stamps each call
 // and key read with the tick count. A prompt is shown from the first of
 // its three displays (the prefix, the disk's label, the suffix); the first
-// call after the ENTER that touches a disk is the one that waits.
+// call after the ENTER that touches a disk is the one that waits. Across
+// midnight the count goes from 1800AFh back to 0 (the helper's TICKSET
+// puts the clock there, and does the BIOS's wrap that DOSBox leaves out):
+// the wait must not end at the wrap. It ends later, when the low word has
+// passed the prompt's by 37 once more.
 struct WaitCase {
     const char* name;
     Mode mode;
     const char* paras;
     std::vector<std::string> helper;
     int key_delay_ms;  // each ENTER so long after the key read begins
+    bool midnight = false;  // the prompt shown less than 37 ticks before midnight
 };
 
 const WaitCase kWaits[] = {
@@ -397,6 +402,8 @@ const WaitCase kWaits[] = {
     {"TwoDriveEnterAfterOneSecond", Mode::TwoDrive, "1800", {"KEYS 1C0D"}, 1000},
     {"TwoDriveEnterAfterThreeSeconds", Mode::TwoDrive, "1800", {"KEYS 1C0D"}, 3000},
     {"SingleDriveTwoDisksEnterAtOnce", Mode::SingleDrive, "5100", kTwoSwapDisks, 0},
+    // at the first display of the standby screen, 20 ticks before midnight
+    {"TwoDriveAcrossMidnight", Mode::TwoDrive, "1800", {"KEYS 1C0D", "TICKSET 09 1 18009C"}, 0, true},
 };
 void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
 
@@ -425,7 +432,11 @@ TEST_P(DiskPromptWait, NoDiskCallUntil37TicksAfterThePrompt) {
         size_t at = l.find(" T=");
         return at == std::string::npos ? -1 : std::stoi(l.substr(at + 3, 4), nullptr, 16);
     };
-    auto since = [](int later, int earlier) { return (later - earlier + 0x10000) % 0x10000; };
+    // the low words of the count; midnight takes it from 00AFh to 0
+    auto since = [](int later, int earlier) {
+        int d = (later - earlier + 0x10000) % 0x10000;
+        return d >= 0x8000 ? d - 0x10000 + 0xB0 : d;
+    };
     std::vector<std::string> log = lines(s.dos());
     ASSERT_EQ(s.dos().find("DROPPED"), std::string::npos);
     size_t prompts = 0;
@@ -444,11 +455,17 @@ TEST_P(DiskPromptWait, NoDiskCallUntil37TicksAfterThePrompt) {
                          " ticks after it was shown, then " + call;
         if (c.key_delay_ms == 0) ASSERT_LT(since(key, shown), 37) << at << ": the ENTER came too late to test";
         EXPECT_GE(since(next, shown), 37) << at;
-        // and no longer than needed
+        // and no longer than needed; across midnight until the low word
+        // is 37 past the prompt's again
         int due = std::max(since(key, shown), 37);
+        if (c.midnight) {
+            ASSERT_TRUE(shown < 0xB0 && 0xB0 - shown < 37) << at << ": midnight must come inside the wait";
+            due = 0xB0 + 37;
+        }
         EXPECT_LE(since(next, shown) - due, 5) << at;
     }
     EXPECT_EQ(prompts, c.helper.front() == "KEYS 1C0D" ? 1u : 5u);
+    if (c.midnight) EXPECT_EQ(lines_starting(s.dos(), "TICKSET "), std::vector<std::string>{"TICKSET 0018009C"});
 }
 INSTANTIATE_TEST_SUITE_P(Runs, DiskPromptWait, ::testing::ValuesIn(kWaits),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -4,7 +4,11 @@
 // that changes the mode, and DOS refusing the mode calls. The host must
 // come back intact at its segment, and it logs the allocation strategy and
 // the UMB link (21h/5800h, 5802h) before its run and after it: a changed
-// mode is a verdict item (ALLOC) of its own.
+// mode is a verdict item (ALLOC) of its own. It also walks the memory
+// chain just before its run and just after (HOST_SOAK): every block must
+// be as before, and with the UMBs linked the walk goes on through upper
+// memory. After the run, not after the launcher: DOS frees a block the
+// launcher kept when the launcher ends.
 //
 // Where each program lies is DOSBox's choice, and each row says it, as the
 // premise of the row: DOSBox's "low memory only" (00h-02h) walks the
@@ -14,6 +18,7 @@
 // unless only upper memory may be used (40h-42h).
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +47,54 @@ long word(const std::string& text, const std::string& key) {
 std::string mode_text(const std::string& setting) {
     if (setting.empty()) return "0000 UMB=00";
     return "00" + setting.substr(0, 2) + " UMB=0" + setting.substr(3, 1);
+}
+
+// A chain as the host logs it ("SOAKMCB ssss T oooo size name"), each run
+// of adjacent free blocks as one: DOS joins them only at a later Allocate.
+// The blocks from 9FFFh on (DOS's own, which links the UMBs in, and upper
+// memory) only when upper.
+struct Block {
+    long seg, owner, size;
+    std::string name;
+    bool operator==(const Block&) const = default;
+};
+std::vector<Block> chain(const std::string& log, const std::string& tag, bool upper) {
+    std::vector<Block> out;
+    for (auto& l : lines_starting(log, tag)) {
+        Block b{std::stol(l.substr(8, 4), nullptr, 16), std::stol(l.substr(15, 4), nullptr, 16),
+                std::stol(l.substr(20, 4), nullptr, 16), l.substr(25)};
+        if (b.seg >= 0x9FFF && !upper) break;
+        if (!b.owner) b.name.clear();
+        if (!b.owner && !out.empty() && !out.back().owner && out.back().seg + out.back().size + 1 == b.seg)
+            out.back().size += b.size + 1;
+        else
+            out.push_back(b);
+    }
+    return out;
+}
+long upper_free(const std::vector<Block>& blocks) {
+    long n = 0;
+    for (auto& b : blocks) n += b.seg >= 0xA000 && !b.owner ? b.size : 0;
+    return n;
+}
+std::string text(const std::vector<Block>& blocks) {
+    std::ostringstream o;
+    for (auto& b : blocks) o << std::hex << b.seg << " " << b.owner << " " << b.size << " " << b.name << "\n";
+    return o.str();
+}
+
+// The memory chain as the host walked it just before its run and just
+// after (HOST_SOAK): every block as it was, and the same free upper memory.
+// With the UMBs linked the walk goes through upper memory; where the row
+// leaves the link changed, only the low part is compared.
+void expect_chain_as_before(const std::string& log) {
+    const bool linked = field(log, "BEFORE_ALLOC").find("UMB=01") != std::string::npos;
+    const bool same_link = field(log, "ALLOC").find(field(log, "BEFORE_ALLOC") + " ") == 0;
+    auto before = chain(log, "SOAKWAS ", same_link), after = chain(log, "SOAKMCB ", same_link);
+    ASSERT_FALSE(before.empty()) << log;
+    EXPECT_EQ(text(after), text(before)) << "the chain after the run, against before it";
+    EXPECT_EQ(upper_free(after), upper_free(before)) << "free upper memory, paragraphs";
+    if (linked && same_link) EXPECT_GT(upper_free(before), 0) << "the walk went through upper memory\n" << log;
 }
 
 struct Scenario : Dosbox {
@@ -75,6 +128,7 @@ struct Scenario : Dosbox {
         // prompt by the BIOS clock, so the disk wait is over at once; a
         // fatal stop's key read finds none and ends the launcher
         env("HOST_PARAS", "0800");
+        env("HOST_SOAK", "1");
         write("CFG.TXT", "LOGSIZE 40\r\nKEYTICKS 37\r\n" + keys + "\r\n" + helper_lines +
                              "DUMPTO C:\\EXHAUST.LOG\r\n");
         cmd("TBHELP CFG.TXT > NUL");
@@ -170,6 +224,7 @@ TEST_P(UmbRun, HostBackIntactAtItsSegmentAndTheModeAsBefore) {
     ASSERT_GT(psp, 0) << context;
     EXPECT_EQ(word(field(log, "HOSTBLOCK"), "SEG"), psp) << context;
     EXPECT_NE(field(log, "HOSTBLOCK").find(" CHAIN"), std::string::npos) << context;
+    expect_chain_as_before(log);
 
     // the launcher from the utility's parent, the utility's own PSP, the host's
     auto parent = field(util, "PARENT");
@@ -244,6 +299,7 @@ TEST_P(RefusedModeCall, HostBackAtItsSegment) {
     long psp = word(field(log, "HOST S"), "PSP");
     EXPECT_EQ(word(field(log, "HOSTBLOCK"), "SEG"), psp) << log;
     EXPECT_EQ(field(log, "ALLOC"), c.after) << log;
+    expect_chain_as_before(log);
     std::vector<std::string> failed;
     for (auto& l : lines_starting(dos, "21 58 "))
         if (l.find(" FAIL -> AX=0001 CF=1") != std::string::npos) failed.push_back(l);

@@ -66,6 +66,7 @@ struct Lane : RealDos {
     std::string guest_calls = "C DEF_DATA.3D,C 3DCONFIG.3DS";  // GUEST_FILES
     std::set<std::string> own_3d = {"3DSYS/", "C3.VKT"};  // HardDisk: C:\3D before the run
     bool program_has_guest = true;
+    bool load_high = false;                   // LH LAUNCH.EXE, as a user loads it high
 
     // Sets up C: and the disks for the mode; two drives hold the program
     // disk in B: (TwoDrive) or a disk of the person's own (OTHER).
@@ -118,7 +119,7 @@ struct Lane : RealDos {
         if (guest_waits || !extra_guest.empty())
             env("GUEST_DO", std::string(guest_waits ? "KEY" : "") + (guest_waits && !extra_guest.empty() ? " " : "") +
                                 extra_guest);
-        cmd("LAUNCH.EXE /RUN HOST.EXE");
+        cmd(std::string(load_high ? "LH " : "") + "LAUNCH.EXE /RUN HOST.EXE");
         errorlevel_to("C:\\RC.TXT");
         cmd("C:");
         cmd("cd \\");

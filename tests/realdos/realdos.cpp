@@ -118,9 +118,16 @@ const std::regex kPromptLine("Please insert disk labeled (\\S+) in drive A:");
 }  // namespace
 
 std::string realdos_boot_image() { return from_setting("REALDOS_BOOT_IMAGE", REALDOS_BOOT_IMAGE_DEFAULT); }
+std::string realdos_umb_boot_image() {
+    return from_setting("REALDOS_UMB_BOOT_IMAGE", REALDOS_UMB_BOOT_IMAGE_DEFAULT);
+}
 std::string realdos_hard_disk() { return from_setting("REALDOS_HARD_DISK", REALDOS_HARD_DISK_DEFAULT); }
 std::string realdos_how_to() {
     return "no DOS boot disk: set REALDOS_BOOT_IMAGE to a 1.44 MB boot floppy image (docs/testing.md)";
+}
+std::string realdos_umb_how_to() {
+    return "no boot disk with upper memory: set REALDOS_UMB_BOOT_IMAGE to one (environment, or cmake "
+           "-DREALDOS_UMB_BOOT_IMAGE=...), e.g. made by tools/make-umb-bootdisk.sh; see the README's real-kernel lane";
 }
 
 std::vector<std::string> Screen::last(size_t n) const {
@@ -272,7 +279,7 @@ RealDos::RealDos(const std::string& name) {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     disks_ = dir_ / "disks";
-    if (realdos_boot_image().empty()) return;
+    if (realdos_boot_image().empty() && realdos_umb_boot_image().empty()) return;
     prepare_hard_disk();
 }
 
@@ -450,10 +457,11 @@ fs::path RealDos::disk(const std::string& name) {
 
 void RealDos::prepare_boot_disk() {
     boot_ = dir_ / "boot.img";
+    const std::string given = umb_ ? realdos_umb_boot_image() : realdos_boot_image();
     std::error_code ec;
-    fs::copy_file(realdos_boot_image(), boot_, fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(given, boot_, fs::copy_options::overwrite_existing, ec);
     if (ec) {
-        ADD_FAILURE() << "REALDOS_BOOT_IMAGE " << realdos_boot_image() << ": " << ec.message();
+        ADD_FAILURE() << (umb_ ? "REALDOS_UMB_BOOT_IMAGE " : "REALDOS_BOOT_IMAGE ") << given << ": " << ec.message();
         return;
     }
     fs::permissions(boot_, fs::perms::owner_write, fs::perm_options::add);
@@ -520,7 +528,12 @@ bool RealDos::boot() {
     // The BIOS's INT 13h serves C: to DOS either way; on IDE, SeaBIOS polls
     // the controller's status and, with many QEMUs at once, sometimes waits
     // out its 32-second timeout for a read long done (measured: 3 boots in
-    // 16). Its virtio disk is polled in memory and never stalled.
+    // 16). Its virtio disk is polled in memory and never stalled. But under
+    // a memory manager the BIOS runs in V86 mode, where SeaBIOS enters its
+    // virtio driver's 32-bit code through an SMI; now and then QEMU 7.2's
+    // TCG takes that SMI in the manager's own ring-0 code, and SeaBIOS then
+    // runs on the manager's stack: a triple fault (about 1 boot in 3 with
+    // JemmEx). Its IDE driver is 16-bit code.
     std::string hd = hd_.string();
     if (!bad_sectors_.empty()) {
         const fs::path rules = dir_ / "bad-sectors.cfg";
@@ -530,7 +543,7 @@ bool RealDos::boot() {
         hd = "blkdebug:" + rules.string() + ":" + hd;
     }
     args.push_back("-drive");
-    args.push_back("file=" + hd + ",format=raw,if=virtio");
+    args.push_back("file=" + hd + ",format=raw,if=" + (umb_ ? "ide" : "virtio"));
     for (const char* a : {"-device", "isa-debug-exit,iobase=0xf4,iosize=0x04", "-qmp", "stdio"}) args.push_back(a);
 
     int in[2], out[2];

@@ -10,7 +10,11 @@
 // CMake cache variable of that name); a hard disk formatted by that DOS
 // may be given as REALDOS_HARD_DISK, a template copied for each test (one
 // FAT partition, found from the partition table). Without a boot disk the
-// tests are skipped: REALDOS_SKIP_WITHOUT_BOOT_IMAGE().
+// tests are skipped: REALDOS_SKIP_WITHOUT_BOOT_IMAGE(). REALDOS_UMB_BOOT_IMAGE
+// names the same DOS's boot disk with a memory manager that gives upper
+// memory (tools/make-umb-bootdisk.sh), which a test asks for with
+// upper_memory(); those tests are skipped without it:
+// REALDOS_SKIP_WITHOUT_UMB_BOOT_IMAGE().
 //
 // Nothing of the boot disk is kept outside the test's own folder
 // ($DOSBOX_SCENARIO_ROOT/realdos/<Suite>.<Test>), which is left on disk
@@ -29,12 +33,18 @@
 
 // The settings; "" when not given.
 std::string realdos_boot_image();
+std::string realdos_umb_boot_image();
 std::string realdos_hard_disk();
-std::string realdos_how_to();  // the line a skipped test shows
+std::string realdos_how_to();      // the line a skipped test shows
+std::string realdos_umb_how_to();  // the same for the upper-memory tests
 
 #define REALDOS_SKIP_WITHOUT_BOOT_IMAGE() \
     do {                                  \
         if (realdos_boot_image().empty()) GTEST_SKIP() << realdos_how_to(); \
+    } while (0)
+#define REALDOS_SKIP_WITHOUT_UMB_BOOT_IMAGE() \
+    do {                                      \
+        if (realdos_umb_boot_image().empty()) GTEST_SKIP() << realdos_umb_how_to(); \
     } while (0)
 
 // The 80x25 text screen, one string per row, trailing blanks cut.
@@ -85,6 +95,8 @@ public:
     path dir() const { return dir_; }
 
     // ---- before boot()
+    // Boots from REALDOS_UMB_BOOT_IMAGE, the boot disk with upper memory.
+    void upper_memory() { umb_ = true; }
     // The PC's floppy drives: 1 (B: is DOS's phantom of A:) or 2.
     void floppy_drives(int n) { drives_ = n; }
     // The disk in B: at boot (two drives); A: holds the boot disk.
@@ -158,6 +170,7 @@ private:
     path dir_, boot_, hd_, disks_;
     long hd_offset_ = 0;
     int drives_ = 2;
+    bool umb_ = false;
     path boot_b_;
     std::vector<std::string> config_, lines_;
     std::vector<long> bad_sectors_;

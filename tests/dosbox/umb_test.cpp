@@ -170,6 +170,7 @@ struct UmbCase {
     const char* guest_does = "";  // GUEST_DO: the mode the guest leaves
     const char* leaves = "";      // that mode, "ss:l"
     bool no_umb = false;          // umb=false: no upper memory at all
+    const char* paras = "";       // HOST_PARAS, when not the one a UMB could hold
 };
 void PrintTo(const UmbCase& c, std::ostream* os) { *os << c.name; }
 
@@ -187,6 +188,9 @@ const UmbCase kUmbRuns[] = {
     {"FirstFitHighOnly", Mode::HardDisk, "40:1", "", "HLL"},
     {"BestFitHighOnly", Mode::HardDisk, "41:1", "", "HLL"},
     {"LastFitHighOnly", Mode::HardDisk, "42:1", "", "HLL"},
+    // a host that grows its block past what any UMB holds: loaded high it
+    // could not, loaded low it does
+    {"HostGrowsUnderHighOnly", Mode::HardDisk, "40:1", "", "HLL", "", "", false, "5100"},
     {"FirstFitHighFirst", Mode::HardDisk, "80:1", "", "HLL"},
     {"BestFitHighFirst", Mode::HardDisk, "81:1", "", "HLL"},
     {"LastFitHighFirst", Mode::HardDisk, "82:1", "", "HLL"},
@@ -206,6 +210,7 @@ TEST_P(UmbRun, HostBackIntactAtItsSegmentAndTheModeAsBefore) {
     if (*c.util) s.env("UTIL_MODE", c.util);
     if (*c.guest_does) s.env("GUEST_DO", c.guest_does);
     if (c.no_umb) s.option("dos", "umb", "false");
+    if (*c.paras) s.env("HOST_PARAS", c.paras);
     s.launch(c.before);
     auto log = s.read("HOST.LOG"), util = s.read("UTIL.LOG"), guest = s.read("GUEST.LOG");
     auto context = log + util + guest;

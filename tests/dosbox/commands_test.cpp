@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dosbox.h"
+#include "shared.h"
 #include "shell.h"
 
 namespace fs = std::filesystem;
@@ -30,8 +31,6 @@ const Command kCommands[] = {
     {"MakeDisks", "tools/make-disks.sh", "usage: tools/make-disks.sh"},
     {"Figures", "tools/figures.sh", "usage: tools/figures.sh"},
 };
-
-bool starts(const std::string& s, const std::string& head) { return s.rfind(head, 0) == 0; }
 
 void PrintTo(const Command& c, std::ostream* os) { *os << c.line; }
 
@@ -63,8 +62,7 @@ TEST_P(Usage, UnknownOptionIsAnErrorWithTheUsageOnStandardError) {
     EXPECT_EQ(r.output, "") << "nothing on standard output";
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, Usage, ::testing::ValuesIn(kCommands),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Commands, Usage, ::testing::ValuesIn(kCommands), ByName());
 
 // Each profile asks for its own packages. Not root and with nothing on the
 // PATH, the install step names what it would install and stops.
@@ -83,10 +81,7 @@ TEST_P(InstallProfile, NamesOnlyWhatItsCommandNeeds) {
     const fs::path bin = scenario_root() / ("InstallProfile." + std::string(p.name));
     fs::remove_all(bin);
     fs::create_directories(bin);
-    for (const char* tool : {"bash", "env", "awk"}) {
-        std::string at = capture(std::string("command -v ") + tool);
-        fs::create_symlink(at.substr(0, at.find('\n')), bin / tool);
-    }
+    for (const char* tool : {"bash", "env", "awk"}) fs::create_symlink(which(tool), bin / tool);
     std::ofstream(bin / "id") << "#!/bin/sh\necho 1000\n";
     fs::permissions(bin / "id", fs::perms::owner_all);
 
@@ -104,5 +99,4 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Profile{"Demo", "demo", "g++ cmake make dosbox mtools coreutils"},
                       Profile{"Watch", "watch", "xvfb imagemagick x11-utils"},
                       Profile{"DemoAndWatch", "demo watch",
-                              "g++ cmake make dosbox mtools coreutils xvfb imagemagick x11-utils"}),
-    [](const auto& info) { return std::string(info.param.name); });
+                              "g++ cmake make dosbox mtools coreutils xvfb imagemagick x11-utils"}), ByName());

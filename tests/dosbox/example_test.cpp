@@ -6,6 +6,7 @@
 
 #include "dosbox.h"
 #include "screen_texts.h"
+#include "shared.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ TEST_P(ExampleHost, SaysWhetherTheGuestRan) {
     s.put(dos_program("LAUNCH.EXE"), "LAUNCH.EXE");
     s.put(dos_program(c.as_utility ? "EXAMPLE.EXE" : "QRLUTL.EXE"), "QRLUTL.EXE");
     s.put(dos_program("EXAMPLE.EXE"), "EXAMPLE.EXE");
-    std::filesystem::create_directories(s.host_path("3D\\3DSYS"));
+    s.make_dir("3D\\3DSYS");
     if (c.guest) s.put(dos_program("C3.VKT"), "3D\\C3.VKT");
     s.write("3D\\DE07DATA.3D", "from an earlier run\r\n");
     s.env("GUEST_FILES", "C DEF_DATA.3D");
@@ -64,7 +65,6 @@ TEST_P(ExampleHost, SaysWhetherTheGuestRan) {
     EXPECT_EQ(guest.find("EXIT") != std::string::npos, c.guest && c.launcher) << guest;
     EXPECT_EQ(s.exists("3D\\DE07DATA.3D"), c.guest || !c.launcher);
 }
-INSTANTIATE_TEST_SUITE_P(Rows, ExampleHost, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, ExampleHost, ::testing::ValuesIn(kCases), ByName());
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "dosbox.h"
+#include "shared.h"
 #include "shell.h"
 
 namespace fs = std::filesystem;
@@ -32,23 +33,9 @@ bool has(const std::vector<std::string>& all, const std::string& line) {
     return std::find(all.begin(), all.end(), line) != all.end();
 }
 
-// The check lines, in order: what LTEST showed one line per check.
-std::vector<std::string> checks(const std::string& text) {
-    std::vector<std::string> out;
-    for (auto& l : lines(text))
-        if (l.rfind("PASS  ", 0) == 0 || l.rfind("FAIL  ", 0) == 0) out.push_back(l);
-    return out;
-}
-
 std::string last_line(const std::string& text) {
     auto all = lines(text);
     return all.empty() ? "" : all.back();
-}
-
-std::string joined(const std::vector<std::string>& v) {
-    std::string s;
-    for (auto& l : v) s += l + "\n";
-    return s;
 }
 
 // The eight checks of a hard-disk run on C:.
@@ -151,13 +138,7 @@ TEST(KitImage, HoldsTheKitWithDosTexts) {
     EXPECT_EQ((long)fs::file_size(img), kFloppyBytes);
     EXPECT_NE(capture("mdir -i " + quoted(img) + " ::").find("Volume in drive : is LTEST"), std::string::npos);
 
-    std::set<std::string> names;
-    for (auto& l : lines(capture("mdir -b -/ -i " + quoted(img) + " ::"))) {
-        std::string n = l.rfind("::/", 0) == 0 ? l.substr(3) : l;
-        if (!n.empty() && n.back() == '/') n.pop_back();
-        if (!n.empty()) names.insert(n);
-    }
-    EXPECT_EQ(names, (std::set<std::string>{"LAUNCH.EXE", "QRLUTL.EXE", "HOST.EXE", "LTCHECK.EXE", "LTEST.BAT",
+    EXPECT_EQ(listing(img), (std::set<std::string>{"LAUNCH.EXE", "QRLUTL.EXE", "HOST.EXE", "LTCHECK.EXE", "LTEST.BAT",
                                             "README.TXT", "3D", "3D/C3.VKT"}));
     const fs::path dos = fs::path(BUILD_DIR) / "dos";
     for (const char* p : {"LAUNCH.EXE", "QRLUTL.EXE", "HOST.EXE", "LTCHECK.EXE"})
@@ -358,8 +339,7 @@ TEST_P(KitFault, IsReportedAndNothingStaysResident) {
     EXPECT_EQ(k.left_on_c(), std::set<std::string>{"LTEST.LOG"});
     k.expect_nothing_resident();
 }
-INSTANTIATE_TEST_SUITE_P(Rows, KitFault, ::testing::ValuesIn(kFaults),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, KitFault, ::testing::ValuesIn(kFaults), ByName());
 
 // -------------------------------------------------------- bad input
 
@@ -499,8 +479,7 @@ TEST_P(KitBadInput, OneClearLineAndNothingLeft) {
     }
     k.expect_nothing_resident();
 }
-INSTANTIATE_TEST_SUITE_P(Rows, KitBadInput, ::testing::ValuesIn(kBad),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, KitBadInput, ::testing::ValuesIn(kBad), ByName());
 
 // After the interrupted run has been cleared away, the next LTEST runs in
 // full; its log starts afresh.
@@ -583,8 +562,7 @@ TEST_P(KitRoom, AllChecksPassInAShellWithLittleRoom) {
     EXPECT_EQ(k.left_on_c(), std::set<std::string>{"LTEST.LOG"});
     k.expect_nothing_resident();
 }
-INSTANTIATE_TEST_SUITE_P(Rows, KitRoom, ::testing::ValuesIn(kRoom),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, KitRoom, ::testing::ValuesIn(kRoom), ByName());
 
 // MS-DOS 4.00 keeps the guest's name behind its environment as EXEC got it,
 // "C3.VKT" (the launcher starts it from its directory); the guest's current
@@ -684,8 +662,7 @@ TEST_P(KitHigh, SaysWhereTheLauncherLay) {
     EXPECT_EQ(k.left_on_c(), std::set<std::string>{"LTEST.LOG"});
     k.expect_nothing_resident();
 }
-INSTANTIATE_TEST_SUITE_P(Rows, KitHigh, ::testing::ValuesIn(kHigh),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, KitHigh, ::testing::ValuesIn(kHigh), ByName());
 
 // ------------------------------------------------ the runs with disks
 
@@ -758,5 +735,4 @@ TEST_P(KitDiskRun, PassesWithThePromptsAnswered) {
     EXPECT_EQ(left, std::set<std::string>{"LTEST.LOG"});
     k.expect_nothing_resident();
 }
-INSTANTIATE_TEST_SUITE_P(Rows, KitDiskRun, ::testing::ValuesIn(kDiskRuns),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, KitDiskRun, ::testing::ValuesIn(kDiskRuns), ByName());

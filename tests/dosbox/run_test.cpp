@@ -16,27 +16,9 @@
 
 #include "dosbox.h"
 #include "screen_texts.h"
+#include "shared.h"
 
 namespace {
-
-// Lines of a log that start with key + "=", without the key.
-std::vector<std::string> all(const std::string& log, const std::string& key) {
-    std::vector<std::string> out;
-    for (auto& l : lines(log))
-        if (l.rfind(key + "=", 0) == 0) out.push_back(l.substr(key.size() + 1));
-    return out;
-}
-
-std::string field(const std::string& log, const std::string& key, size_t nth = 0) {
-    auto v = all(log, key);
-    return nth < v.size() ? v[nth] : "";
-}
-
-bool has_line(const std::string& log, const std::string& line) {
-    for (auto& l : lines(log))
-        if (l == line) return true;
-    return false;
-}
 
 // Helper log lines that begin with prefix and contain every one of parts.
 std::vector<std::string> calls(const std::string& log, const std::string& prefix,
@@ -50,9 +32,6 @@ std::vector<std::string> calls(const std::string& log, const std::string& prefix
     }
     return out;
 }
-
-
-enum class Mode { HardDisk, TwoDrive, SingleDrive };
 
 // The launcher starts the utility stand-in, which starts the host; the
 // host's settings are environment variables. Messages, the host's verdict
@@ -73,7 +52,6 @@ struct Scenario : Dosbox {
     }
     void host(const std::string& name, const std::string& value) { env("HOST_" + name, value); }
     void guest_at(const std::string& dir) { put(dos_program("C3.VKT"), dir + "\\C3.VKT"); }
-    void make_dir(const std::string& dos_dir) { std::filesystem::create_directories(host_path(dos_dir)); }
     // Loads the helper; without any KEYS line it leaves INT 16h alone. An
     // empty KEYS line makes any key read end the run at once.
     void keys(const std::string& config) {
@@ -81,28 +59,10 @@ struct Scenario : Dosbox {
         helper_config += config + "\r\n";
     }
 
-    // The usual disks: HardDisk on C: (\3D\3DSYS and \3D\C3.VKT), TwoDrive
-    // with the swap disk in A: and the guest on B:\3D, SingleDrive with
-    // everything on A:.
+    // The mode's usual disks and its HostFlags.
     void layout(Mode m) {
-        switch (m) {
-        case Mode::HardDisk:
-            make_dir("3D\\3DSYS");
-            guest_at("3D");
-            host("FLAGS", "80");
-            break;
-        case Mode::TwoDrive:
-            mount_folder('A', "a", true);
-            mount_folder('B', "b");
-            guest_at("B:\\3D");
-            host("FLAGS", "90");
-            break;
-        case Mode::SingleDrive:
-            mount_folder('A', "a", true);
-            guest_at("A:\\3D");
-            host("FLAGS", "C0");
-            break;
-        }
+        mode_disks(*this, m);
+        host("FLAGS", mode_flags(m));
     }
 
     void launch() {
@@ -192,7 +152,7 @@ TEST(PassThrough, KeyboardCallsAndOtherFunctionsReachTheBios) {
     auto log = s.log();
     EXPECT_EQ(field(log, "CALL 3300"), "3300 FL=0A87 SAME") << log;
     // the host's CX (0C22h) is the key it stuffs
-    auto peek = all(log, "CALL 0100");
+    auto peek = values(log, "CALL 0100");
     ASSERT_EQ(peek.size(), 3u) << log;
     EXPECT_EQ(peek[0], "0100 FL=0AC7 SAME") << "ZF set: no key yet";
     EXPECT_EQ(field(log, "CALL 0500"), "0500 FL=0A87 SAME") << "AL=0: stored";
@@ -250,7 +210,7 @@ TEST(Busy, RequestsFromInsideTheScreenServiceReachThePreviousHandler) {
     EXPECT_EQ(field(log, "NEST3353"), "3353") << "5348 would be the service's answer\n" << log;
     EXPECT_EQ(field(log, "NEST3344"), "3344");
     EXPECT_EQ(field(log, "CALLS"), "2");
-    for (auto& c : all(log, "SVC")) EXPECT_NE(c.find("DEPTH=1"), std::string::npos) << c;
+    for (auto& c : values(log, "SVC")) EXPECT_NE(c.find("DEPTH=1"), std::string::npos) << c;
     EXPECT_EQ(s.out(), kRunning + kReturning + kIntact);
     EXPECT_EQ(calls(s.guest(), "EXIT").size(), 1u);
 }
@@ -467,8 +427,7 @@ TEST_P(DiskPromptWait, NoDiskCallUntil37TicksAfterThePrompt) {
     EXPECT_EQ(prompts, c.helper.front() == "KEYS 1C0D" ? 1u : 5u);
     if (c.midnight) EXPECT_EQ(lines_starting(s.dos(), "TICKSET "), std::vector<std::string>{"TICKSET 0018009C"});
 }
-INSTANTIATE_TEST_SUITE_P(Runs, DiskPromptWait, ::testing::ValuesIn(kWaits),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Runs, DiskPromptWait, ::testing::ValuesIn(kWaits), ByName());
 
 TEST(RunsInARow, TwoRunsBothComeBackIntact) {
     Scenario s;
@@ -479,7 +438,7 @@ TEST(RunsInARow, TwoRunsBothComeBackIntact) {
     s.launch();
     EXPECT_EQ(s.out(), kRunning + kReturning + kIntact + kRunning + kReturning + kIntact) << s.log();
     EXPECT_EQ(calls(s.guest(), "EXIT").size(), 2u);
-    EXPECT_EQ(all(s.log(), "BLOCK"), (std::vector<std::string>{"OK", "OK"}));
+    EXPECT_EQ(values(s.log(), "BLOCK"), (std::vector<std::string>{"OK", "OK"}));
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
     EXPECT_TRUE(s.util().find("RAN HOST.EXE RC=0") != std::string::npos) << s.util();
 }
@@ -581,8 +540,7 @@ TEST_P(FatalStop, FatalMessageAndTheHostIsNotResumed) {
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0) << "the launcher ends with 0";
     EXPECT_NE(s.guest().find(std::string(c.guest_does)), std::string::npos) << s.guest();
 }
-INSTANTIATE_TEST_SUITE_P(Rows, FatalStop, ::testing::ValuesIn(kFatal_),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, FatalStop, ::testing::ValuesIn(kFatal_), ByName());
 
 // --------------------------------------------------------------- vectors
 
@@ -656,8 +614,7 @@ TEST_P(DriveAfterRun, CurrentDriveAndGuestDirectory) {
     EXPECT_TRUE(has_line(log, "HOST INTACT")) << log;
     s.expect_keys_not_used_up();
 }
-INSTANTIATE_TEST_SUITE_P(Modes, DriveAfterRun, ::testing::ValuesIn(kDrives),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, DriveAfterRun, ::testing::ValuesIn(kDrives), ByName());
 
 struct DrivesReadCase {
     const char* name;
@@ -715,8 +672,7 @@ TEST_P(DrivesRead, OnlyTheDrivesTheRunUses) {
     std::sort(named.begin(), named.end());
     EXPECT_EQ(named, c.read) << dos;
 }
-INSTANTIATE_TEST_SUITE_P(Modes, DrivesRead, ::testing::ValuesIn(kDrivesRead),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, DrivesRead, ::testing::ValuesIn(kDrivesRead), ByName());
 
 // Drive letters are taken as upper case: 'c' - 'A' is drive 34, which DOS
 // will not select. A lower-case system drive in HardDisk mode is a write
@@ -773,8 +729,7 @@ TEST_P(LowerCaseDrive, IsNotTakenForItsCapital) {
     if (c.selected) EXPECT_EQ(calls(dos, "21 0E", {c.selected}).size(), 1u) << dos;
     EXPECT_EQ(calls(dos, "21 3C", {"SWAP"}).size(), c.guest_ran ? 1u : 0u) << "no swap file without the drive\n" << dos;
 }
-INSTANTIATE_TEST_SUITE_P(Rows, LowerCaseDrive, ::testing::ValuesIn(kLowerCase),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, LowerCaseDrive, ::testing::ValuesIn(kLowerCase), ByName());
 
 // ---------------------------------------------------------------- screen
 
@@ -806,7 +761,7 @@ TEST_P(Screen, QuerySwitchAndRedraw) {
     s.host("ID", c.id);
     s.launch();
     auto log = s.log();
-    auto got = all(log, "SVC");
+    auto got = values(log, "SVC");
     ASSERT_EQ(got.size(), c.calls.size()) << log;
     for (size_t i = 0; i < got.size(); ++i) {
         EXPECT_EQ(got[i].substr(0, 7), c.calls[i]) << i;
@@ -912,12 +867,11 @@ TEST_P(RefusedStation, ReportedAndNothingHappens) {
     EXPECT_TRUE(calls(dos, "21 48").empty());
     EXPECT_TRUE(calls(dos, "21 4B", {"C3.VKT"}).empty());
     EXPECT_EQ(s.guest(), "");
-    EXPECT_EQ(all(log, "SVC").size(), 2u);
+    EXPECT_EQ(values(log, "SVC").size(), 2u);
     EXPECT_EQ(field(log, "SVC", 1).substr(0, 7), "000C 03") << log;
     EXPECT_EQ(field(log, "DIR_C"), "\\") << "no change of directory";
 }
-INSTANTIATE_TEST_SUITE_P(Codes, RefusedStation, ::testing::ValuesIn(kRefused),
-                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Codes, RefusedStation, ::testing::ValuesIn(kRefused), ByWhat());
 
 struct AcceptedCase {
     const char* hex;
@@ -943,8 +897,7 @@ TEST_P(AcceptedStation, RunsUnderItsName) {
     auto created = calls(s.dos(), "21 3C", {"NAME=\\3D\\3DSYS\\SWAP_" + GetParam().name + ".VKT"});
     EXPECT_EQ(created.size(), 1u) << s.dos();
 }
-INSTANTIATE_TEST_SUITE_P(Codes, AcceptedStation, ::testing::ValuesIn(kAccepted),
-                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Codes, AcceptedStation, ::testing::ValuesIn(kAccepted), ByWhat());
 
 // ------------------------------------------------ the host's own settings
 
@@ -955,20 +908,6 @@ void write_error_run(Scenario& s) {
     s.make_dir("3D");
     s.guest_at("3D");
     s.keys("KEYS 1C0D");
-}
-
-std::string hex4(unsigned v) {
-    char b[8];
-    std::snprintf(b, sizeof b, "%04X", v & 0xFFFF);
-    return b;
-}
-
-// The word after "key=" in text.
-std::string word(const std::string& text, const std::string& key) {
-    auto at = text.find(key + "=");
-    if (at == std::string::npos) return "";
-    at += key.size() + 1;
-    return text.substr(at, text.find(' ', at) - at);
 }
 
 struct DtaCase {
@@ -1016,8 +955,7 @@ TEST_P(HostDta, SetInTheImageBeforeTheRunAndComparedAfterIt) {
     EXPECT_EQ(s.out(), kRunning + kErrorWriting + kReturn + c.verdict) << log;
     EXPECT_EQ(field(log, "ENVBLOCK"), "") << "the environment is kept";
 }
-INSTANTIATE_TEST_SUITE_P(Settings, HostDta, ::testing::ValuesIn(kDtas),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Settings, HostDta, ::testing::ValuesIn(kDtas), ByName());
 
 // HOST_FREEENV: the environment is freed before the first run and is the
 // free block just below the host's; after a run the host finds it still
@@ -1110,8 +1048,7 @@ TEST_P(GuestRaised, ReachesTheStartupHandlerUnchangedAndTheRunGoesOn) {
     EXPECT_EQ(calls(s.guest(), "EXIT").size(), c.guest_ends ? 0u : 1u) << s.guest();
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
 }
-INSTANTIATE_TEST_SUITE_P(Rows, GuestRaised, ::testing::ValuesIn(kGuestRaised),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, GuestRaised, ::testing::ValuesIn(kGuestRaised), ByName());
 
 // --------------------------------------------------------- real PCs' memory
 
@@ -1143,12 +1080,7 @@ TEST_P(FreedEnvironment, BlockComesBackAtItsSegmentAndTheLowerBlockIsFreeAgain) 
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
 }
 INSTANTIATE_TEST_SUITE_P(Modes, FreedEnvironment,
-                         ::testing::Values(Mode::HardDisk, Mode::TwoDrive, Mode::SingleDrive),
-                         [](const auto& info) {
-                             return info.param == Mode::HardDisk ? "HardDisk"
-                                    : info.param == Mode::TwoDrive ? "TwoDrive"
-                                                                   : "SingleDrive";
-                         });
+                         ::testing::Values(Mode::HardDisk, Mode::TwoDrive, Mode::SingleDrive), mode_row);
 
 // A guest that leaves last fit or linked UMBs behind: the host's block is
 // allocated under the strategy it had, so it comes back where it was, and
@@ -1195,7 +1127,7 @@ TEST_P(GuestLeavesAllocator, BlockComesBackWhereItWasAndTheStateAsBefore) {
     auto log = s.log(), g = s.guest();
     std::string state = std::string(c.strategy) + " UMB=" + std::string(c.link).substr(2);
     EXPECT_EQ(s.out(), kRunning + kReturning + kIntact + kRunning + kReturning + kIntact) << log << g;
-    EXPECT_EQ(all(log, "BLOCK"), (std::vector<std::string>{"OK", "OK"})) << log;
+    EXPECT_EQ(values(log, "BLOCK"), (std::vector<std::string>{"OK", "OK"})) << log;
     if (*c.before) EXPECT_EQ(field(s.read("BEFORE.LOG"), "LEAVES ALLOC"), "0080 UMB=01") << s.read("BEFORE.LOG");
     EXPECT_EQ(field(g, "ALLOC", 0), state) << g;
     EXPECT_EQ(field(g, "ALLOC", 1), state) << "put back before the host's block was taken\n" << g;
@@ -1227,7 +1159,6 @@ TEST_P(GuestLeavesAllocator, BlockComesBackWhereItWasAndTheStateAsBefore) {
     EXPECT_TRUE(calls(s.dos(), "DROPPED").empty());
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
 }
-INSTANTIATE_TEST_SUITE_P(Guests, GuestLeavesAllocator, ::testing::ValuesIn(kAllocators),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Guests, GuestLeavesAllocator, ::testing::ValuesIn(kAllocators), ByName());
 
 }  // namespace

@@ -13,14 +13,9 @@
 #include <vector>
 
 #include "dosbox.h"
+#include "shared.h"
 
 namespace {
-
-size_t count(const std::string& text, const std::string& line) {
-    size_t n = 0;
-    for (auto& l : lines(text)) n += l == line;
-    return n;
-}
 
 struct Soak : Dosbox {
     Soak() {
@@ -29,7 +24,7 @@ struct Soak : Dosbox {
         put(dos_program("HOST.EXE"), "HOST.EXE");
         // HardDisk: C:\3D\3DSYS and C:\3D; TwoDrive: A: and B:\3D;
         // SingleDrive: A:\3D.
-        std::filesystem::create_directories(host_path("3D\\3DSYS"));
+        make_dir("3D\\3DSYS");
         mount_folder('A', "a", true);
         mount_folder('B', "b");
         for (auto dir : {"3D", "A:\\3D", "B:\\3D"}) put(dos_program("C3.VKT"), std::string(dir) + "\\C3.VKT");
@@ -66,8 +61,8 @@ TEST(Soak, TwoHundredRunsLeaveMemoryHandlesAndVectorsAsTheFirst) {
     RecordProperty("seconds", std::to_string(result.seconds));
     auto log = s.log();
 
-    EXPECT_EQ(count(s.read("OUT.TXT"), "HOST INTACT"), (size_t)kRuns);
-    EXPECT_EQ(count(log, "HOST INTACT"), (size_t)kRuns) << "every run checks itself";
+    EXPECT_EQ(count_lines(s.read("OUT.TXT"), "HOST INTACT"), kRuns);
+    EXPECT_EQ(count_lines(log, "HOST INTACT"), kRuns) << "every run checks itself";
     auto soak = lines_starting(log, "SOAK ");
     ASSERT_EQ(soak.size(), (size_t)kRuns + 1) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
     for (int n = 1; n <= kRuns; ++n) EXPECT_EQ(soak[n - 1], "SOAK " + std::to_string(n) + " SAME");
@@ -93,9 +88,9 @@ TEST(Soak, TwoHundredRunsLeaveMemoryHandlesAndVectorsAsTheFirst) {
     EXPECT_EQ(launcher.substr(15 + 5 * 3), none) << launcher;
 
     auto guest = s.read("GUEST.LOG");
-    EXPECT_EQ(count(guest, "CWD=C:\\3D"), 67u);
-    EXPECT_EQ(count(guest, "CWD=B:\\3D"), 67u);
-    EXPECT_EQ(count(guest, "CWD=A:\\3D"), 66u);
+    EXPECT_EQ(count_lines(guest, "CWD=C:\\3D"), 67);
+    EXPECT_EQ(count_lines(guest, "CWD=B:\\3D"), 67);
+    EXPECT_EQ(count_lines(guest, "CWD=A:\\3D"), 66);
     EXPECT_FALSE(s.exists("3D\\3DSYS\\SWAP___.VKT"));
     EXPECT_NE(s.read("UTIL.LOG").find("RAN HOST.EXE RC=0"), std::string::npos) << s.read("UTIL.LOG");
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
@@ -113,7 +108,7 @@ TEST(Soak, ThirtyRunsUnderARegisterClobberingTsr) {
     s.env("HOST_PARAS", "5100");
     s.launch();
     auto log = s.log();
-    EXPECT_EQ(count(s.read("OUT.TXT"), "HOST INTACT"), (size_t)kRuns) << log.substr(0, 3000);
+    EXPECT_EQ(count_lines(s.read("OUT.TXT"), "HOST INTACT"), kRuns) << log.substr(0, 3000);
     auto soak = lines_starting(log, "SOAK ");
     ASSERT_EQ(soak.size(), (size_t)kRuns + 1) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
     EXPECT_EQ(soak.back(), "SOAK RUNS=30 SAME=29");
@@ -145,7 +140,7 @@ TEST(Soak, LeftoversAfterARunAreReported) {
     ASSERT_EQ(jft.size(), 1u);
     EXPECT_EQ(jft[0].substr(0, 23), "SOAKDIFF JFT 0 NOW " + psp) << "the host's own table: " << jft[0];
     EXPECT_EQ(lines_starting(log, "SOAKDIFF VECTORS"), std::vector<std::string>{"SOAKDIFF VECTORS 60"});
-    EXPECT_EQ(count(log, "HOST INTACT"), 3u) << "each run on its own is intact";
+    EXPECT_EQ(count_lines(log, "HOST INTACT"), 3) << "each run on its own is intact";
 }
 
 }  // namespace

@@ -24,23 +24,9 @@
 
 #include "dosbox.h"
 #include "screen_texts.h"
+#include "shared.h"
 
 namespace {
-
-enum class Mode { HardDisk, TwoDrive, SingleDrive };
-
-std::string field(const std::string& log, const std::string& key) {
-    for (auto& l : lines(log))
-        if (l.rfind(key + "=", 0) == 0) return l.substr(key.size() + 1);
-    return "";
-}
-
-// The hex word after "key=" in text, or -1.
-long word(const std::string& text, const std::string& key) {
-    auto at = text.find(key + "=");
-    if (at == std::string::npos) return -1;
-    return std::stol(text.substr(at + key.size() + 1, 4), nullptr, 16);
-}
 
 // "ss:l" as the programs log it after "ALLOC=": "00ss UMB=0l"; none is
 // DOS's own first fit in low memory, the UMBs out of the chain.
@@ -103,27 +89,9 @@ struct Scenario : Dosbox {
         put(dos_program("QRLUTL.EXE"), "QRLUTL.EXE");
         put(dos_program("HOST.EXE"), "HOST.EXE");
         put(dos_program("TBHELP.EXE"), "TBHELP.EXE");
-        std::string keys = "KEYS";
-        switch (m) {
-        case Mode::HardDisk:
-            std::filesystem::create_directories(host_path("3D\\3DSYS"));
-            put(dos_program("C3.VKT"), "3D\\C3.VKT");
-            env("HOST_FLAGS", "80");
-            break;
-        case Mode::TwoDrive:
-            mount_folder('A', "a", true);
-            mount_folder('B', "b");
-            put(dos_program("C3.VKT"), "B:\\3D\\C3.VKT");
-            env("HOST_FLAGS", "90");
-            keys += " 1C0D";
-            break;
-        case Mode::SingleDrive:
-            mount_folder('A', "a", true);
-            put(dos_program("C3.VKT"), "A:\\3D\\C3.VKT");
-            env("HOST_FLAGS", "C0");
-            keys += " 1C0D 1C0D 1C0D";
-            break;
-        }
+        mode_disks(*this, m);
+        env("HOST_FLAGS", mode_flags(m));
+        const std::string keys = "KEYS" + enters(m == Mode::HardDisk ? 0 : m == Mode::TwoDrive ? 1 : 3);
         // a block any UMB here could hold; the keys two seconds after each
         // prompt by the BIOS clock, so the disk wait is over at once; a
         // fatal stop's key read finds none and ends the launcher
@@ -225,15 +193,15 @@ TEST_P(UmbRun, HostBackIntactAtItsSegmentAndTheModeAsBefore) {
     EXPECT_EQ(field(log, "BEFORE_ALLOC"), mode_text(before)) << "the mode the host starts with\n" << context;
     EXPECT_EQ(field(log, "ALLOC"), mode_text(before) + " SAME") << context;
 
-    long psp = word(field(log, "HOST S"), "PSP");
+    long psp = hex_word(field(log, "HOST S"), "PSP");
     ASSERT_GT(psp, 0) << context;
-    EXPECT_EQ(word(field(log, "HOSTBLOCK"), "SEG"), psp) << context;
+    EXPECT_EQ(hex_word(field(log, "HOSTBLOCK"), "SEG"), psp) << context;
     EXPECT_NE(field(log, "HOSTBLOCK").find(" CHAIN"), std::string::npos) << context;
     expect_chain_as_before(log);
 
     // the launcher from the utility's parent, the utility's own PSP, the host's
     auto parent = field(util, "PARENT");
-    const long at[3] = {std::stol(parent.substr(0, 4), nullptr, 16), word(parent, "PSP"), psp};
+    const long at[3] = {std::stol(parent.substr(0, 4), nullptr, 16), hex_word(parent, "PSP"), psp};
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(at[i] >= 0xA000 ? 'H' : 'L', c.where[i])
             << (i == 0 ? "launcher" : i == 1 ? "utility" : "host") << " at " << std::hex << at[i] << "\n" << util;
@@ -245,8 +213,7 @@ TEST_P(UmbRun, HostBackIntactAtItsSegmentAndTheModeAsBefore) {
     EXPECT_FALSE(s.exists("EXHAUST.LOG")) << "a prompt more than the keys";
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
 }
-INSTANTIATE_TEST_SUITE_P(Rows, UmbRun, ::testing::ValuesIn(kUmbRuns),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, UmbRun, ::testing::ValuesIn(kUmbRuns), ByName());
 
 // DOS refusing mode calls (the helper's FAIL 58 n: the nth 21h/58h call
 // of anyone's). Under LOADHIGH they come so: the launcher's start-up read
@@ -301,8 +268,8 @@ TEST_P(RefusedModeCall, HostBackAtItsSegment) {
     auto log = s.read("HOST.LOG"), dos = s.read("HELPER.LOG");
     EXPECT_EQ(s.read("OUT.TXT"), kRunning + kReturning + c.verdict) << log;
     EXPECT_EQ(field(log, "BLOCK"), "OK") << log;
-    long psp = word(field(log, "HOST S"), "PSP");
-    EXPECT_EQ(word(field(log, "HOSTBLOCK"), "SEG"), psp) << log;
+    long psp = hex_word(field(log, "HOST S"), "PSP");
+    EXPECT_EQ(hex_word(field(log, "HOSTBLOCK"), "SEG"), psp) << log;
     EXPECT_EQ(field(log, "ALLOC"), c.after) << log;
     expect_chain_as_before(log);
     std::vector<std::string> failed;
@@ -313,7 +280,6 @@ TEST_P(RefusedModeCall, HostBackAtItsSegment) {
         EXPECT_EQ(failed[i].find("21 58 " + c.refused[i]), 0u) << failed[i];
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
 }
-INSTANTIATE_TEST_SUITE_P(Rows, RefusedModeCall, ::testing::ValuesIn(kRefused),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, RefusedModeCall, ::testing::ValuesIn(kRefused), ByName());
 
 }  // namespace

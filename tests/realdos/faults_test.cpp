@@ -375,11 +375,10 @@ TEST_P(BreakKey, TheRunGoesOnAndTheHostComesBack) {
         // the guest ended in its wait: its log stops there
         auto all = lines(g);
         EXPECT_TRUE(!all.empty() && all.back() == "KEY WAIT") << g;
-        EXPECT_EQ(value(g, "PROGRAM"), std::string(1, m.guest_drive()) + ":\\3D\\C3.VKT") << g;
+        EXPECT_EQ(field(g, "PROGRAM"), std::string(1, m.guest_drive()) + ":\\3D\\C3.VKT") << g;
     } else {
         m.expect_guest_ran();
     }
     m.expect_disks_own(m.host_bytes(), true);
 }
-INSTANTIATE_TEST_SUITE_P(Rows, BreakKey, ::testing::ValuesIn(kBreaks),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, BreakKey, ::testing::ValuesIn(kBreaks), ByName());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "realdos.h"
+#include "shared.h"
 
 namespace {
 
@@ -90,8 +91,7 @@ TEST_P(ScreenEvent, FoundWhereverABreakSplitTheText) {
     EXPECT_EQ(kind_name(e.kind), std::string(kind_name(c.kind)));
     EXPECT_EQ(e.label, c.label);
 }
-INSTANTIATE_TEST_SUITE_P(Screens, ScreenEvent, ::testing::ValuesIn(kScreens),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenEvent, ::testing::ValuesIn(kScreens), ByName());
 
 // A ^C below a report or a prompt already answered, with nothing shown
 // after it yet, is no new event; nor is a line DOS is still showing.

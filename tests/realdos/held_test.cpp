@@ -47,7 +47,7 @@ TEST_F(Held, TheGuestOpensInEverySharingMode) {
     m.expect_guest_ran();
     const std::string g = m.guest_log();
     for (const char* mode : {"02", "12", "22", "32", "C2"}) {
-        const std::string line = value(g, std::string("FILE O") + mode + " DE07DATA.3D AX");
+        const std::string line = field(g, std::string("FILE O") + mode + " DE07DATA.3D AX");
         EXPECT_TRUE(line.ends_with(" CF=0")) << mode << "\n" << g;
     }
 }

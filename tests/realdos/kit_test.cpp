@@ -48,13 +48,6 @@ protected:
     }
 };
 
-std::vector<std::string> checks(const std::string& log) {
-    std::vector<std::string> out;
-    for (auto& l : lines(log))
-        if (l.rfind("PASS  ", 0) == 0 || l.rfind("FAIL  ", 0) == 0) out.push_back(l);
-    return out;
-}
-
 }  // namespace
 
 TEST_P(FieldKit, AllChecksPass) {
@@ -170,5 +163,4 @@ TEST_P(FieldKit, AllChecksPass) {
                   one ? std::set<std::string>{"SWAP2___.VKT"} : std::set<std::string>{});
     }
 }
-INSTANTIATE_TEST_SUITE_P(Rows, FieldKit, ::testing::ValuesIn(kKits),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, FieldKit, ::testing::ValuesIn(kKits), ByName());

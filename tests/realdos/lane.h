@@ -16,12 +16,7 @@
 
 #include "dosbox.h"
 #include "realdos.h"
-
-enum class Mode { HardDisk, TwoDrive, SingleDrive };
-
-inline const char* mode_name(Mode m) {
-    return m == Mode::HardDisk ? "HardDisk" : m == Mode::TwoDrive ? "TwoDrive" : "SingleDrive";
-}
+#include "shared.h"
 
 // The prompts of a complete run, in order: SingleDrive with the host's
 // block larger than one swap disk holds.
@@ -29,28 +24,6 @@ inline std::vector<std::string> complete_prompts(Mode m) {
     if (m == Mode::HardDisk) return {};
     if (m == Mode::TwoDrive) return {"QRLSWAP1"};
     return {"QRLSWAP1", "QRLSWAP2", "CORVISTAPRG", "QRLSWAP1", "QRLSWAP2"};
-}
-
-// Lines of a log that start with key + "=", without the key.
-inline std::vector<std::string> values(const std::string& log, const std::string& key) {
-    std::vector<std::string> out;
-    for (auto& l : lines(log))
-        if (l.rfind(key + "=", 0) == 0) out.push_back(l.substr(key.size() + 1));
-    return out;
-}
-inline std::string value(const std::string& log, const std::string& key) {
-    auto v = values(log, key);
-    return v.empty() ? "" : v[0];
-}
-inline bool has_line(const std::string& text, const std::string& line) {
-    for (auto& l : lines(text))
-        if (l == line) return true;
-    return false;
-}
-inline std::string joined(const std::vector<std::string>& v) {
-    std::string s;
-    for (auto& l : v) s += l + "\n";
-    return s;
 }
 
 struct Lane : RealDos {
@@ -215,8 +188,8 @@ struct Lane : RealDos {
     void expect_guest_ran() const {
         const std::string g = guest_log();
         const std::string d(1, guest_drive());
-        EXPECT_EQ(value(g, "PROGRAM"), d + ":\\3D\\C3.VKT") << g;
-        EXPECT_EQ(value(g, "CWD"), d + ":\\3D") << g;
+        EXPECT_EQ(field(g, "PROGRAM"), d + ":\\3D\\C3.VKT") << g;
+        EXPECT_EQ(field(g, "CWD"), d + ":\\3D") << g;
         EXPECT_TRUE(has_line(g, "EXIT")) << g;
         for (auto& f : guest_files()) EXPECT_NE(g.find("FILE C " + f + " AX="), std::string::npos) << f << "\n" << g;
     }

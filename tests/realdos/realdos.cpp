@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "dosbox.h"
+#include "shared.h"
 
 namespace fs = std::filesystem;
 
@@ -32,19 +33,6 @@ std::string sq(const fs::path& p) {  // single-quoted for sh
     std::string s = "'";
     for (char c : p.string()) s += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return s + "'";
-}
-
-// Output of a command, standard error dropped.
-std::string capture(const std::string& line, int* status = nullptr) {
-    std::string out;
-    FILE* p = popen((line + " 2>/dev/null").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int st = pclose(p);
-    if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return out;
 }
 
 bool run_ok(const std::string& line) { return std::system((line + " >/dev/null 2>&1").c_str()) == 0; }
@@ -103,14 +91,6 @@ std::string json_return_string(const std::string& line) {
         } else out += e;
     }
     return out;
-}
-
-std::string current_test_name() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    if (!info) return "unnamed";
-    std::string n = std::string(info->test_suite_name()) + "." + info->name();
-    std::replace(n.begin(), n.end(), '/', '_');
-    return n;
 }
 
 const std::regex kPromptLine("Please insert disk labeled (\\S+) in drive A:");

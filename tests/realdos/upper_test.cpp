@@ -16,12 +16,6 @@ namespace {
 
 constexpr long kUpperMemory = 0xA000;
 
-// The hex word after "key=" in a line, or -1.
-long word(const std::string& line, const std::string& key) {
-    size_t at = line.find(key + "=");
-    if (at == std::string::npos || at + key.size() + 5 > line.size()) return -1;
-    return std::stol(line.substr(at + key.size() + 1, 4), nullptr, 16);
-}
 std::string line_starting(const std::string& log, const std::string& head) {
     for (auto& l : lines(log))
         if (l.rfind(head, 0) == 0) return l;
@@ -75,19 +69,18 @@ TEST_P(LoadHigh, LauncherHighUtilityAndHostLowHostIntact) {
     m.expect_nothing_resident();
 
     const std::string parent = line_starting(util, "PARENT=");
-    const long launcher = word(parent, "PARENT"), utility = word(parent, "PSP");
-    const long host_psp = word(line_starting(host, "HOST S="), "PSP");
+    const long launcher = hex_word(parent, "PARENT"), utility = hex_word(parent, "PSP");
+    const long host_psp = hex_word(line_starting(host, "HOST S="), "PSP");
     EXPECT_GE(launcher, kUpperMemory) << "LH put the launcher into upper memory\n" << context;
     EXPECT_GT(utility, 0) << util;
     EXPECT_LT(utility, kUpperMemory) << "the utility loads low\n" << util;
     EXPECT_GT(host_psp, 0) << host;
     EXPECT_LT(host_psp, kUpperMemory) << "the host loads low\n" << host;
-    if (*c.paras) EXPECT_EQ(word(line_starting(host, "HOST S="), "PARAS"), std::stol(c.paras, nullptr, 16)) << host;
+    if (*c.paras) EXPECT_EQ(hex_word(line_starting(host, "HOST S="), "PARAS"), std::stol(c.paras, nullptr, 16)) << host;
     // first fit from low memory, the link as LH left it
-    EXPECT_EQ(value(host, "BEFORE_ALLOC"), "0000 UMB=01") << host;
-    EXPECT_EQ(value(host, "ALLOC"), "0000 UMB=01 SAME") << host;
+    EXPECT_EQ(field(host, "BEFORE_ALLOC"), "0000 UMB=01") << host;
+    EXPECT_EQ(field(host, "ALLOC"), "0000 UMB=01 SAME") << host;
     EXPECT_EQ(m.read("AFTER.TXT"), m.read("LHLEAVES.TXT")) << "the mode after the launcher, as LH leaves it";
     RecordProperty("seconds", (int)m.seconds());
 }
-INSTANTIATE_TEST_SUITE_P(Rows, LoadHigh, ::testing::ValuesIn(kHigh),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, LoadHigh, ::testing::ValuesIn(kHigh), ByName());

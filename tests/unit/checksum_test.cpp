@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "far_fixture.h"
+#include "shared.h"
 #include "swaprun/checksum.h"
 #include "swaprun/plan.h"
 
@@ -178,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
         SwapCase{"within the second part", k640, kSplit + 2, kSplit + 6, 0x0000, 0x8000,
                  SwapMode::SingleDrive},
         SwapCase{"two drives one part", 0x60000, 2, 0x10002, 0x0000, 0x8000, SwapMode::TwoDrive}),
-    case_name<SwapCase>);
+    ByWhat());
 
 // What a word weighs: (sum1, sum2) of a part that is 0 but for a 1 there.
 SwapCheck weight(uint16_t paras, uint32_t word) {

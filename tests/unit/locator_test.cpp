@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "far_fixture.h"
+#include "shared.h"
 #include "console/state.h"
 #include "launcher/state.h"
 
@@ -114,7 +115,7 @@ const WalkCase kWalks[] = {
     {"own directory far too long fails", {"PATH="}, k200 + "\\" + k94 + "\\L.EXE", {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, PathWalk, ::testing::ValuesIn(kWalks), case_name<WalkCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, PathWalk, ::testing::ValuesIn(kWalks), ByWhat());
 
 TEST_F(Locator, StopsAtTheFirstCandidateThatOpens) {
     present = {"C:\\UTIL\\QRLUTL.EXE", "C:\\QRL\\QRLUTL.EXE"};

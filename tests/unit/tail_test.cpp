@@ -3,6 +3,7 @@
 #include <string>
 
 #include "far_fixture.h"
+#include "shared.h"
 #include "launcher/tail.h"
 
 using namespace std::string_literals;
@@ -45,6 +46,6 @@ const TailCase kTails[] = {
     {"127 without CR", "\x7F"s + std::string(127, 'y'), std::string(79, 'y')},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, CommandTailCopy, ::testing::ValuesIn(kTails), case_name<TailCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, CommandTailCopy, ::testing::ValuesIn(kTails), ByWhat());
 
 }  // namespace

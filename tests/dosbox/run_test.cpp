@@ -960,6 +960,21 @@ INSTANTIATE_TEST_SUITE_P(Settings, HostDta, ::testing::ValuesIn(kDtas), ByName()
 // HOST_FREEENV: the environment is freed before the first run and is the
 // free block just below the host's; after a run the host finds it still
 // free and its own block, a block of the chain, where it was.
+// After a run with HOST_FREEENV and a block of 1000h paragraphs: the
+// freed environment was the free block just below the host's and is free
+// still, the host's block a block of the chain where it was.
+void expect_freed_environment_below_the_host(const std::string& log) {
+    auto head = calls(log, "HOST S=");
+    ASSERT_EQ(head.size(), 1u) << log;
+    unsigned psp = std::stoul(word(head[0], "PSP"), nullptr, 16);
+    auto freed = field(log, "FREEENV");
+    ASSERT_EQ(word(freed, "NEXT"), hex4(psp - 1)) << "just below the host's MCB: " << log;
+    EXPECT_EQ(field(log, "ENVBLOCK"), "FREE" + freed.substr(freed.find(" MCB="))) << log;
+    EXPECT_EQ(field(log, "HOSTBLOCK"), "SAME SEG=" + hex4(psp) + " MCB=" + hex4(psp - 1) + " OWNER=" + hex4(psp) +
+                                           " SIZE=1000 NEXT=" + hex4(psp + 0x1000) + " CHAIN")
+        << log;
+}
+
 TEST(HostFreeEnv, FreeBlockJustBelowTheHostsOwn) {
     Scenario s;
     write_error_run(s);
@@ -967,18 +982,11 @@ TEST(HostFreeEnv, FreeBlockJustBelowTheHostsOwn) {
     s.host("PARAS", "1000");
     s.launch();
     auto log = s.log();
-    auto head = calls(log, "HOST S=");
-    ASSERT_EQ(head.size(), 1u) << log;
-    unsigned psp = std::stoul(word(head[0], "PSP"), nullptr, 16);
     auto freed = field(log, "FREEENV");
     ASSERT_EQ(freed.substr(0, 3), "OK ") << log;
     EXPECT_EQ(hex4(std::stoul(word(freed, "SEG"), nullptr, 16) - 1), word(freed, "MCB")) << freed;
     EXPECT_EQ(word(freed, "OWNER"), "0000") << freed;
-    EXPECT_EQ(word(freed, "NEXT"), hex4(psp - 1)) << "just below the host's MCB: " << freed;
-    EXPECT_EQ(field(log, "ENVBLOCK"), "FREE" + freed.substr(freed.find(" MCB="))) << log;
-    EXPECT_EQ(field(log, "HOSTBLOCK"), "SAME SEG=" + hex4(psp) + " MCB=" + hex4(psp - 1) + " OWNER=" + hex4(psp) +
-                                           " SIZE=1000 NEXT=" + hex4(psp + 0x1000) + " CHAIN")
-        << log;
+    expect_freed_environment_below_the_host(log);
     EXPECT_EQ(s.out(), kRunning + kErrorWriting + kReturn + kIntact) << log;
 }
 
@@ -1065,16 +1073,8 @@ TEST_P(FreedEnvironment, BlockComesBackAtItsSegmentAndTheLowerBlockIsFreeAgain) 
     s.host("PARAS", "1000");
     s.launch();
     auto log = s.log();
-    auto head = calls(log, "HOST S=");
-    ASSERT_EQ(head.size(), 1u) << log;
-    unsigned psp = std::stoul(word(head[0], "PSP"), nullptr, 16);
-    auto freed = field(log, "FREEENV");
-    ASSERT_EQ(word(freed, "NEXT"), hex4(psp - 1)) << "the free block lies just below: " << log;
     EXPECT_TRUE(has_line(log, "HOST INTACT")) << s.out() << log;
-    EXPECT_EQ(field(log, "ENVBLOCK"), "FREE" + freed.substr(freed.find(" MCB="))) << log;
-    EXPECT_EQ(field(log, "HOSTBLOCK"), "SAME SEG=" + hex4(psp) + " MCB=" + hex4(psp - 1) + " OWNER=" + hex4(psp) +
-                                           " SIZE=1000 NEXT=" + hex4(psp + 0x1000) + " CHAIN")
-        << log;
+    expect_freed_environment_below_the_host(log);
     EXPECT_EQ(calls(s.guest(), "EXIT").size(), 1u) << "the guest ran";
     s.expect_keys_not_used_up();
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);

@@ -181,7 +181,7 @@ TEST_P(CriticalError, HostBackAndTheDisksTheirOwn) {
                 spoil.put_back();
                 m.pause(m.think);
             }
-            m.key(std::string(1, answer));
+            m.answer(std::string(1, answer));
             return true;
         }
         // a person who sees the report puts the disk back before ENTER
@@ -306,7 +306,7 @@ TEST_P(BreakKey, TheRunGoesOnAndTheHostComesBack) {
         if (reports && c.at != BreakAt::StartReport && spoil.at(e)) return true;
         if (e.kind == Event::Critical && reports) {
             m.criticals.push_back(e.label);
-            m.key("f");
+            m.answer("f");
             return true;
         }
         if (e.kind == Event::ErrorReport && reports) {

@@ -173,7 +173,7 @@ TEST_F(Harness, FloppiesChangedAndEmptiedAreWhatDosFinds) {
             else if (e.kind == Event::Pause && e.nth == 3) m.eject('A');
             else if (e.kind == Event::Critical) {
                 criticals.push_back(e.label);
-                m.key("f");
+                m.answer("f");
                 return;
             } else ADD_FAILURE() << kind_name(e.kind) << " " << e.label;
             // DOS takes a disk changed within two seconds for the old one

@@ -695,6 +695,30 @@ void RealDos::key(const std::string& qcode, int hold_ms) {
     if (!r.empty()) ADD_FAILURE() << "sendkey " << qcode << ": " << r;
 }
 
+void RealDos::answer(const std::string& qcode, double patience) {
+    const Screen asked = screen();
+    key(qcode);
+    auto since = std::chrono::steady_clock::now();
+    for (int again = 0; running() && again < 5;) {
+        pause(0.05);
+        if (screen() != asked) return;
+        if (std::chrono::steady_clock::now() - since < std::chrono::duration<double>(patience)) continue;
+        since = std::chrono::steady_clock::now();
+        if (key_waiting()) continue;  // DOS is slow to read it, not deaf
+        ++again;
+        if (transcript_) std::fprintf(transcript_, "=== %.2f s no answer seen: %s again\n", seconds(), qcode.c_str());
+        key(qcode);
+    }
+}
+
+// The BIOS data area's keyboard buffer head and tail, at 0040:001Ah.
+bool RealDos::key_waiting() {
+    std::istringstream in(hmp("xp /2hx 0x41a"));
+    std::string addr, head, tail;
+    in >> addr >> head >> tail;
+    return head.rfind("0x", 0) == 0 && tail.rfind("0x", 0) == 0 && head != tail;
+}
+
 uint32_t RealDos::vector(int n) {
     std::istringstream in(hmp("xp /2hx " + std::to_string(n * 4)));
     std::string addr, off, seg;

@@ -138,6 +138,12 @@ public:
     // sendkey: "ret", "ctrl-pause", "a" ...; the next key comes after the
     // hold time (QEMU's default is 100 ms)
     void key(const std::string& qcode, int hold_ms = 0);
+    // A key that answers DOS's question on the screen. DOS may empty the
+    // keyboard buffer before it reads the answer, so a key typed as the
+    // question shows can be lost: while the screen stays as it was and no
+    // key waits in the BIOS's buffer, the key goes again every `patience`
+    // seconds, a few times at the most.
+    void answer(const std::string& qcode, double patience = 2);
     // Interrupt vector n from the vector table, segment:offset.
     uint32_t vector(int n);
     void change(char drive, const path& image);
@@ -163,6 +169,7 @@ private:
     std::string qmp(const std::string& json);  // the reply line
     std::string hmp(const std::string& command);
     bool read_line(std::string& line, double seconds);
+    bool key_waiting();  // in the BIOS's keyboard buffer
     void prepare_boot_disk();
     void prepare_hard_disk();
     std::string c_image_arg() const;  // C:'s partition as mtools' -i takes it

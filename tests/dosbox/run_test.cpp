@@ -282,8 +282,14 @@ const RunCase kRuns[] = {
 void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
 // Each case also under a TSR that keeps only the 16-bit halves of what it
-// uses: the same runs, the same checks.
-std::string clobbered_name(const char* name, bool clobbered) { return std::string(name) + (clobbered ? "Clobbered" : ""); }
+// uses: the same runs, the same checks. Such a row's name ends in
+// "Clobbered".
+struct ClobberedName {
+    template <class Row>
+    std::string operator()(const ::testing::TestParamInfo<std::tuple<Row, bool>>& info) const {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Clobbered" : "");
+    }
+};
 
 class CompleteRun : public ::testing::TestWithParam<std::tuple<RunCase, bool>> {};
 
@@ -332,9 +338,7 @@ TEST_P(CompleteRun, PromptsInOrderAndTheHostComesBackIntact) {
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
 }
 INSTANTIATE_TEST_SUITE_P(Modes, CompleteRun, ::testing::Combine(::testing::ValuesIn(kRuns), ::testing::Bool()),
-                         [](const auto& info) {
-                             return clobbered_name(std::get<0>(info.param).name, std::get<1>(info.param));
-                         });
+                         ClobberedName());
 
 // A floppy drive without a change line lets DOS take a disk changed within
 // two seconds of its last access for the old one. So after a disk prompt's
@@ -500,9 +504,7 @@ TEST_P(FailureComesBack, ReportedAndTheHostContinuesUnchanged) {
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
 }
 INSTANTIATE_TEST_SUITE_P(Rows, FailureComesBack, ::testing::Combine(::testing::ValuesIn(kComeBack), ::testing::Bool()),
-                         [](const auto& info) {
-                             return clobbered_name(std::get<0>(info.param).name, std::get<1>(info.param));
-                         });
+                         ClobberedName());
 
 // Runs that cannot bring the block back end the launcher with the fatal
 // message after any key; the host is never resumed.

@@ -137,10 +137,7 @@ std::vector<CriticalCase> critical_cases() {
     return all;
 }
 
-class CriticalError : public ::testing::TestWithParam<CriticalCase> {
-protected:
-    void SetUp() override { REALDOS_SKIP_WITHOUT_BOOT_IMAGE(); }
-};
+class CriticalError : public RealDosRows<CriticalCase> {};
 
 }  // namespace
 
@@ -277,10 +274,7 @@ const BreakCase kBreaks[] = {
     {"SingleDriveGuestBreakOn", Mode::SingleDrive, BreakAt::Guest, 0, true},
 };
 
-class BreakKey : public ::testing::TestWithParam<BreakCase> {
-protected:
-    void SetUp() override { REALDOS_SKIP_WITHOUT_BOOT_IMAGE(); }
-};
+class BreakKey : public RealDosRows<BreakCase> {};
 
 }  // namespace
 

@@ -10,10 +10,7 @@
 
 namespace {
 
-class Harness : public ::testing::Test {
-protected:
-    void SetUp() override { REALDOS_SKIP_WITHOUT_BOOT_IMAGE(); }
-};
+class Harness : public RealDosTest {};
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
 

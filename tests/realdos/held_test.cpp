@@ -9,10 +9,7 @@
 
 namespace {
 
-class Held : public ::testing::Test {
-protected:
-    void SetUp() override { REALDOS_SKIP_WITHOUT_BOOT_IMAGE(); }
-};
+class Held : public RealDosTest {};
 
 // The guest cuts the swap file, so the read-back stops at the fatal
 // message; the person presses the Break key there. The launcher ends, and

@@ -47,6 +47,17 @@ std::string realdos_umb_how_to();  // the same for the upper-memory tests
         if (realdos_umb_boot_image().empty()) GTEST_SKIP() << realdos_umb_how_to(); \
     } while (0)
 
+// Fixtures of the tests that boot DOS: skipped without a boot disk.
+class RealDosTest : public ::testing::Test {
+protected:
+    void SetUp() override { REALDOS_SKIP_WITHOUT_BOOT_IMAGE(); }
+};
+template <class Row>
+class RealDosRows : public ::testing::TestWithParam<Row> {
+protected:
+    void SetUp() override { REALDOS_SKIP_WITHOUT_BOOT_IMAGE(); }
+};
+
 // The 80x25 text screen, one string per row, trailing blanks cut.
 struct Screen {
     std::vector<std::string> rows;

@@ -42,10 +42,7 @@ const RunCase kRuns[] = {
     {"SingleDriveOneDriveQuick", Mode::SingleDrive, 1, "07", 0.5, false, false},
 };
 
-class CompleteRun : public ::testing::TestWithParam<RunCase> {
-protected:
-    void SetUp() override { REALDOS_SKIP_WITHOUT_BOOT_IMAGE(); }
-};
+class CompleteRun : public RealDosRows<RunCase> {};
 
 }  // namespace
 
@@ -83,10 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, CompleteRun, ::testing::ValuesIn(kRuns), ByName()
 
 // ------------------------------------------------- freed environment
 
-class FreedEnvironment : public ::testing::TestWithParam<Mode> {
-protected:
-    void SetUp() override { REALDOS_SKIP_WITHOUT_BOOT_IMAGE(); }
-};
+class FreedEnvironment : public RealDosRows<Mode> {};
 
 // The environment, freed before the run, is the free block just below the
 // host's: it stays free and the host's block comes back where it was.
@@ -119,10 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, FreedEnvironment,
 
 // ------------------------------------------------------- resident size
 
-class ResidentSize : public ::testing::Test {
-protected:
-    void SetUp() override { REALDOS_SKIP_WITHOUT_BOOT_IMAGE(); }
-};
+class ResidentSize : public RealDosTest {};
 
 // The block the launcher keeps while the utility runs, as the utility
 // stand-in reads it from its parent's MCB, is the size the build computes

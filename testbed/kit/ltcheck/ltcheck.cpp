@@ -23,7 +23,7 @@
 
 extern "C" char fail_critical[];
 
-namespace {
+namespace ltcheck {
 
 struct Block {
     uint16_t seg, owner, size;
@@ -1586,9 +1586,10 @@ uint8_t cmd_done(const char* arg_drive) {
     return st.failed ? 1 : 0;
 }
 
-}  // namespace
+}  // namespace ltcheck
 
 extern "C" uint8_t tb_main(uint16_t) {
+    using namespace ltcheck;
     static char words[3][16];
     const char* p = tb_tail();
     for (uint8_t w = 0; w < 3; ++w) {

@@ -19,38 +19,33 @@
 //   LTCHECK NOTHING             does nothing: the LH run's yardstick
 #include "console/cpu.h"
 #include "console/dos.h"
+#include "testbed/kit/ltcheck/check_files.h"
+#include "testbed/kit/ltcheck/check_programs.h"
+#include "testbed/kit/ltcheck/check_resident.h"
+#include "testbed/kit/ltcheck/check_screen.h"
+#include "testbed/kit/ltcheck/check_upper.h"
+#include "testbed/kit/ltcheck/done.h"
+#include "testbed/kit/ltcheck/environment.h"
+#include "testbed/kit/ltcheck/exec.h"
+#include "testbed/kit/ltcheck/facts.h"
+#include "testbed/kit/ltcheck/fail24.h"
+#include "testbed/kit/ltcheck/files.h"
+#include "testbed/kit/ltcheck/log.h"
+#include "testbed/kit/ltcheck/machine.h"
+#include "testbed/kit/ltcheck/memory.h"
+#include "testbed/kit/ltcheck/mode.h"
+#include "testbed/kit/ltcheck/paths.h"
+#include "testbed/kit/ltcheck/run.h"
+#include "testbed/kit/ltcheck/scratch.h"
+#include "testbed/kit/ltcheck/setup.h"
+#include "testbed/kit/ltcheck/state.h"
+#include "testbed/kit/ltcheck/text.h"
+#include "testbed/kit/ltcheck/vectors.h"
 #include "testbed/lib/tb.h"
-
-extern "C" char fail_critical[];
 
 namespace ltcheck {
 
-struct Block {
-    uint16_t seg, owner, size;
-};
-constexpr uint8_t kMaxBlocks = 96;
-
-// d:\3D\LTEST.TAG marks the directory as the kit's and holds what every run
-// is held to. START writes it whole, later commands in place: it never
-// grows, so the tally survives a disk that a run filled up.
-struct State {
-    char magic[8];
-    char drive;           // the scratch drive's letter
-    uint8_t start_drive;  // the current drive before LTEST, 0 = A:
-    uint8_t blocks;
-    uint8_t umb_link;    // 58h/02h, FFh where DOS has no UMBs
-    uint8_t strategy;    // 58h/00h, FFh where DOS has none
-    uint8_t disk_flags;  // HostFlags of the disk run: 90h TWO, C0h ONE, 0 none
-    uint8_t runs;        // runs made so far
-    uint16_t passed, failed;
-    char start_dir[68];  // the scratch drive's directory before LTEST
-    FarPointer vectors[256];
-    Block block[kMaxBlocks];
-};
 State st;
-constexpr char kMagic[8] = {'L', 'T', 'C', 'H', 'E', 'C', 'K', 3};
-
-const char* const kPrograms[] = {"LAUNCH.EXE", "QRLUTL.EXE", "HOST.EXE", "LTCHECK.EXE", "C3.VKT"};
 
 // What the launcher shows, as the screen keeps it after a run.
 const char kReturning[] = "Returning to Quorel....Please standby";
@@ -219,13 +214,7 @@ bool free_space(uint8_t drive1, uint32_t* cluster_bytes, uint32_t* free_clusters
     return true;
 }
 
-struct [[gnu::packed]] Found {
-    uint8_t reserved[21];
-    uint8_t attr;
-    uint16_t time, date;
-    uint32_t size;
-    char name[13];
-} found;
+Found found;
 
 bool find_first(const char* pattern, uint16_t attrs) {
     dos_set_dta(FarPointer{NEAR(&found), code_segment()});
@@ -262,33 +251,6 @@ uint16_t open_append(const char* p) {
     uint16_t ax = 0x4202, cx = 0, dx = 0;
     asm volatile(INT21 : "+a"(ax), "+c"(cx), "+d"(dx) : "b"(h) : INT_CLOBBERS);
     return h;
-}
-
-// Calls fn() with each line of the file in `line`; false when it cannot be
-// opened.
-template <typename F>
-bool each_line(const char* p, F fn) {
-    uint16_t h, got;
-    if (!dos_open(p, 0, &h)) return false;
-    uint8_t n = 0;
-    while (dos_read(h, sizeof buf, code_segment(), NEAR(buf), &got) && got) {
-        for (uint16_t i = 0; i < got; ++i) {
-            char c = (char)buf[i];
-            if (c == '\n') {
-                line[n] = 0;
-                fn();
-                n = 0;
-            } else if (c != '\r' && n + 1u < sizeof line) {
-                line[n++] = c;
-            }
-        }
-    }
-    if (n) {
-        line[n] = 0;
-        fn();
-    }
-    dos_close(h);
-    return true;
 }
 
 // Bytes copied; -1 when the source cannot be read, -2 when the copy could
@@ -893,15 +855,10 @@ uint8_t cmd_start(const char* arg_drive, const char* arg_mode) {
 
 // ---------------------------------------------------------- the runs
 
-enum class Kind : uint8_t { Plain, Station, High, Disk };
 Kind kind;
 uint8_t flags;  // the run's HostFlags
 char run_label[12] = "run n: ";
 
-// As the launcher reads HostFlags bits 4-6.
-uint8_t mode_of(uint8_t f) { return f & 0x40 ? 2 : f & 0x30 ? 1 : 0; }
-// SingleDrive's host takes 5100h paragraphs, more than QRLSWAP1 holds.
-bool two_swap_disks() { return flags == 0xC0; }
 
 uint8_t cmd_ready_disk(const char* arg_drive) {
     if (!load(arg_drive)) return 1;
@@ -1085,13 +1042,7 @@ void lh_of_nothing() {
 
 // --------------------------------------------------------------- RUN
 
-struct Facts {
-    bool util_log, util_ran, util_runfail, util_exit;
-    bool host_log, host_setup_failed, service_seen;
-    bool guest_log, guest_exit;
-    uint16_t service, util_parent, guest_parent;
-    char util_program[80], verdict[80], guest_program[80], guest_cwd[80];
-} facts;
+Facts facts;
 
 char screen[8][81];
 

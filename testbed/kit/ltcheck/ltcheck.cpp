@@ -17,8 +17,10 @@
 //   LTCHECK RUN DISK d:         the TwoDrive or SingleDrive run
 //   LTCHECK DONE d:             removes d:\3D and shows the tally
 //   LTCHECK NOTHING             does nothing: the LH run's yardstick
-#include "console/cpu.h"
+#include <stdint.h>
+
 #include "console/dos.h"
+#include "console/far.h"
 #include "testbed/kit/ltcheck/check_files.h"
 #include "testbed/kit/ltcheck/check_programs.h"
 #include "testbed/kit/ltcheck/check_resident.h"
@@ -33,7 +35,6 @@
 #include "testbed/kit/ltcheck/log.h"
 #include "testbed/kit/ltcheck/machine.h"
 #include "testbed/kit/ltcheck/memory.h"
-#include "testbed/kit/ltcheck/mode.h"
 #include "testbed/kit/ltcheck/paths.h"
 #include "testbed/kit/ltcheck/run.h"
 #include "testbed/kit/ltcheck/scratch.h"
@@ -45,16 +46,298 @@
 
 namespace ltcheck {
 
+Facts facts;
+
+// The run's log, into the kit's log line by line, picking up what it says.
+template <typename F>
+static bool read_log(const char* name, F pick) {
+    on_drive(path_a, "\\3D\\");
+    join(path_a, path_a, name);
+    return each_line(path_a, [&] {
+        put("  ");
+        put(name);
+        put("| ");
+        put(line);
+        note();
+        pick();
+    });
+}
+
+static bool after(const char* prefix, char* into) {
+    if (!tb_startswith(line, prefix)) return false;
+    copy_text(into, line + tb_strlen(prefix), 80);
+    return true;
+}
+
+void gather() {
+    facts.util_log = read_log("U.LOG", [] {
+        static char v[80];
+        after("PROGRAM=", facts.util_program);
+        if (after("PARENT=", v)) facts.util_parent = (uint16_t)tb_parse_hex(v);
+        if (tb_startswith(line, "RAN HOST.EXE")) facts.util_ran = true;
+        if (tb_startswith(line, "RUNFAIL")) facts.util_runfail = true;
+        if (tb_startswith(line, "EXIT")) facts.util_exit = true;
+    });
+    facts.host_log = read_log("H.LOG", [] {
+        static char v[80];
+        if (!facts.service_seen && after("SERVICE=", v)) {
+            facts.service_seen = true;
+            facts.service = (uint16_t)tb_parse_hex(v);
+        }
+        if (tb_startswith(line, "SETUP FAILED")) facts.host_setup_failed = true;
+        if (tb_startswith(line, "HOST INTACT") || tb_startswith(line, "HOST CHANGED"))
+            copy_text(facts.verdict, line, 80);
+    });
+    facts.guest_log = read_log("G.LOG", [] {
+        after("PROGRAM=", facts.guest_program);
+        after("CWD=", facts.guest_cwd);
+        static char v[80];
+        if (after("PARENT=", v)) facts.guest_parent = (uint16_t)tb_parse_hex(v);
+        if (tb_startswith(line, "EXIT")) facts.guest_exit = true;
+    });
+}
+
+void check_started(bool started) {
+    // 4Dh: AH 1 for an end by ^C, 2 by a critical error; AL the code
+    bool returned_1 = (run_rc & 0xFF) == 1, ended = (run_rc >> 8) == 1 || (run_rc >> 8) == 2;
+    on_drive(path_a, "\\3D\\QRLUTL.EXE");
+    bool kit_utility = same_place(facts.util_program, path_a);
+    bool ok = started && facts.util_log && kit_utility && facts.util_ran && facts.util_exit && !returned_1 && !ended;
+    begin(ok);
+    if (!started) {
+        put(kind == Kind::High ? "the shell (COMSPEC) for LH could not be started" : "LAUNCH.EXE could not be started");
+    } else if (!facts.util_log) {
+        put("LAUNCH.EXE did not start QRLUTL.EXE (no U.LOG)");
+    } else if (!facts.util_program[0]) {
+        put("QRLUTL.EXE did not finish (its U.LOG is empty)");
+    } else if (!kit_utility) {
+        put("LAUNCH.EXE started ");
+        put_short(facts.util_program, 24);
+        put(", not the kit's");
+    } else if (facts.util_runfail || !facts.util_ran) {
+        put("QRLUTL.EXE could not start HOST.EXE");
+    } else if (!facts.util_exit) {
+        put("QRLUTL.EXE did not come back from HOST.EXE");
+    } else if (ended) {
+        put(run_rc >> 8 == 1 ? "LAUNCH.EXE was ended by the Break key" : "LAUNCH.EXE was ended at a critical error");
+    } else if (returned_1) {
+        put("LAUNCH.EXE returned 1 although it started QRLUTL.EXE");
+    } else {
+        put("LAUNCH.EXE started QRLUTL.EXE, which started HOST.EXE");
+    }
+    finish();
+}
+
+void check_service(uint8_t flags) {
+    uint16_t expected = !(flags & 0x80) ? 0x3353 : mode_of(flags) == 0 ? 0x5348 : 0x5346;
+    bool ok = facts.host_log && !facts.host_setup_failed && facts.service_seen && facts.service == expected;
+    begin(ok);
+    if (!facts.host_log) {
+        put("HOST.EXE did not start (no H.LOG)");
+    } else if (facts.host_setup_failed || !facts.service_seen) {
+        put("HOST.EXE could not set itself up (too little memory?)");
+    } else {
+        put(ok ? "the launcher answered the service check (" : "the service check gave ");
+        put_hex(facts.service, 4);
+        if (!ok) {
+            put(", not ");
+            put_hex(expected, 4);
+        } else {
+            put(")");
+        }
+    }
+    finish();
+}
+
+void check_guest(uint8_t mode) {
+    static char program[24], dir[8];
+    if (mode == 0) {
+        on_drive(program, "\\3D\\C3.VKT");
+        on_drive(dir, "\\3D");
+    } else {
+        copy_text(program, "A:\\3D\\C3.VKT", sizeof program);
+        copy_text(dir, "A:\\3D", sizeof dir);
+        if (mode == 1) program[0] = dir[0] = 'B';
+    }
+    bool right = same_place(facts.guest_program, program) && same_text(facts.guest_cwd, dir);
+    bool ok = facts.guest_log && right && facts.guest_exit;
+    begin(ok);
+    if (!facts.guest_log) {
+        put("the guest did not run (no G.LOG)");
+    } else if (!right) {
+        put("the guest ran as ");
+        put_short(facts.guest_program, 24);
+        put(" in ");
+        put_short(facts.guest_cwd, 12);
+        finish();
+        put("  expected: ");
+        put(program);
+        put(" in ");
+        put(dir);
+        note();
+        return;
+    } else {
+        put("the guest ");
+        put(program);
+        put(ok ? " ran in " : " did not finish in ");
+        put(dir);
+    }
+    finish();
+}
+
+void check_host() {
+    bool ok = tb_streq(facts.verdict, "HOST INTACT");
+    begin(ok);
+    if (ok)
+        put("the host came back unchanged (HOST INTACT)");
+    else if (!facts.verdict[0])
+        put("the host did not come back (no verdict in H.LOG)");
+    else {
+        put("the host came back changed:");
+        put_short(facts.verdict + 13, 34);
+    }
+    finish();
+}
+
+// The guest creates DEF_DATA.3D and 3DCONFIG.3DS; with a station code the
+// launcher's file filter puts it into both names.
+void check_names() {
+    static char station[4] = "07", stamped[2][16];
+    bool coded = kind == Kind::Station;
+    const char* plain[2] = {"DEF_DATA.3D", "3DCONFIG.3DS"};
+    copy_text(stamped[0], "DE__DATA.3D", 16);
+    copy_text(stamped[1], "3DCONF__.3DS", 16);
+    stamped[0][2] = stamped[1][6] = station[0];
+    stamped[0][3] = stamped[1][7] = station[1];
+    bool ok = true;
+    static char made[40];
+    made[0] = 0;
+    uint8_t m = 0;
+    for (uint8_t i = 0; i < 2; ++i) {
+        for (uint8_t k = 0; k < 2; ++k) {
+            const char* name = k ? stamped[i] : plain[i];
+            if (k && !coded) continue;
+            on_drive(path_a, "\\3D\\");
+            join(path_a, path_a, name);
+            bool there = exists(path_a);
+            if (there != (coded == (k == 1))) ok = false;
+            if (there && m + 14u < sizeof made) {
+                if (m) made[m++] = ' ';
+                copy_text(made + m, name, (uint16_t)(sizeof made - m));
+                m = (uint8_t)tb_strlen(made);
+            }
+        }
+    }
+    begin(ok);
+    if (ok && coded) {
+        put("the guest's files got station code ");
+        put(station);
+        put(": ");
+        put(made);
+    } else if (ok) {
+        put("the guest's files kept their names (no station code)");
+    } else if (coded) {
+        put("station code ");
+        put(station);
+        put(" missing: the guest made ");
+        put_short(m ? made : "no file", 24);
+    } else {
+        put("names DEF_DATA.3D 3DCONFIG.3DS changed: ");
+        put_short(m ? made : "no file", 24);
+    }
+    finish();
+}
+
+void check_place(uint8_t mode) {
+    static char swap[80], dir[68];
+    on_drive(swap, "\\3D\\3DSYS");
+    list_dir(swap, false);
+    bool swap_left = mode == 0 && name_count;
+    if (swap_left) join(swap, swap, names[0]);
+    bool drive_ok = dos_current_disk() == st.drive - 'A';
+    directory_of((uint8_t)(st.drive - 'A' + 1), dir);
+    bool dir_ok = same_text(dir, "3D");
+    begin(!swap_left && drive_ok && dir_ok);
+    if (swap_left) {
+        put("the swap file ");
+        put(swap);
+        put(" is left");
+    } else if (!drive_ok || !dir_ok) {
+        put("after the run the current drive is ");
+        put_char((char)('A' + dos_current_disk()));
+        put(":, ");
+        put_drive();
+        put("'s directory \\");
+        put_short(dir, 16);
+    } else {
+        put(mode == 0 ? "the swap file is deleted and " : "");
+        put_drive();
+        put("\\3D is current again");
+    }
+    finish();
+}
+
 // What the launcher shows, as the screen keeps it after a run.
 const char kReturning[] = "Returning to Quorel....Please standby";
 const char kSwap1[] = "Please insert disk labeled QRLSWAP1 in drive A:";
 const char kSwap2[] = "Please insert disk labeled QRLSWAP2 in drive A:";
 const char kInserted[] = "Press [ENTER] when disk is inserted";
 
-uint8_t stop() {
+char screen[8][81];
+
+void read_screen_row(uint8_t r, char* out) {
+    uint16_t seg = far_read8(0x40, 0x49) == 7 ? 0xB000 : 0xB800;
+    uint16_t cols = far_read16(0x40, 0x4A);
+    uint16_t at = (uint16_t)(far_read16(0x40, 0x4E) + r * cols * 2);
+    uint8_t n = 0, last = 0;
+    for (uint16_t c = 0; c < cols && n < 80; ++c) {
+        uint8_t ch = far_read8(seg, (uint16_t)(at + c * 2));
+        out[n++] = ch >= ' ' && ch < 0x7F ? (char)ch : ch ? '.' : ' ';
+        if (ch && ch != ' ') last = n;
+    }
+    out[last] = 0;
+}
+
+void check_screen(uint8_t mode) {
+    const char* want[6] = {kReturning};
+    uint8_t n = 1;
+    if (mode == 2) {
+        want[n++] = kSwap1;
+        want[n++] = kInserted;
+        if (two_swap_disks()) {
+            want[n++] = kSwap2;
+            want[n++] = kInserted;
+        }
+    }
+    uint8_t rows = 8;
+    while (rows && !screen[rows - 1][0]) --rows;
+    for (uint8_t r = 0; r < rows; ++r) {
+        put("  screen| ");
+        put(screen[r]);
+        note();
+    }
+    uint8_t bad = 0xFF;
+    for (uint8_t r = 0; r < n && bad == 0xFF; ++r)
+        if (!tb_streq(screen[r], want[r])) bad = r;
+    if (bad == 0xFF && !tb_startswith(screen[n], "HOST ")) bad = n;
+    begin(bad == 0xFF);
+    if (bad == 0xFF) {
+        put("the screen showed the launcher's lines (");
+        put_dec(n);
+        put(n == 1 ? " line)" : " lines)");
+    } else {
+        put("screen line ");
+        put_dec(bad + 1u);
+        put(" is \"");
+        put_short(screen[bad], 36);
+        put("\"");
+        finish();
+        put("  expected: ");
+        put(bad < n ? want[bad] : "HOST ...");
+        note();
+        return;
+    }
     finish();
-    tally();
-    return 1;
 }
 
 void log_header(const char* mode) {
@@ -125,7 +408,13 @@ void log_header(const char* mode) {
     note();
 }
 
-// LTEST d: [TWO|ONE]
+// The check's FAIL line so far, and the tally: LTEST stops.
+static uint8_t stop() {
+    finish();
+    tally();
+    return 1;
+}
+
 uint8_t cmd_start(const char* arg_drive, const char* arg_mode) {
     label = "setup: ";
     find_kit();
@@ -295,8 +584,8 @@ uint8_t cmd_start(const char* arg_drive, const char* arg_mode) {
 }
 
 Kind kind;
-uint8_t flags;  // the run's HostFlags
-char run_label[12] = "run n: ";
+uint8_t flags;
+static char run_label[12] = "run n: ";
 
 uint8_t cmd_ready_disk(const char* arg_drive) {
     if (!load(arg_drive)) return 1;
@@ -313,498 +602,6 @@ uint8_t cmd_ready_disk(const char* arg_drive) {
     }
     show();
     return 0;
-}
-
-// The settings the kit's programs read from their environment. Each run
-// gets them in an environment of its own: the shell's variables, less any
-// of these, and then these, so the shell needs no room for them (a DOS 3.3
-// shell has 160 bytes, COMMAND /C no more than it needs).
-const char* const kSettingNames[] = {"HOST_SYSDRV", "HOST_LOG",    "GUEST_LOG",   "UTIL_LOG",  "HOST_FLAGS",
-                                     "GUEST_FILES", "HOST_STATION", "HOST_RETDRV", "HOST_PARAS"};
-char settings[256];
-uint16_t settings_n;
-
-void setting(const char* name, const char* value, bool on_drive_too = false) {
-    char* at = settings + settings_n;
-    copy_text(at, name, 16);
-    uint16_t n = tb_strlen(at);
-    at[n++] = '=';
-    if (on_drive_too) {
-        at[n++] = st.drive;
-        at[n++] = ':';
-    }
-    copy_text(at + n, value, 64);
-    settings_n = (uint16_t)(settings_n + tb_strlen(at) + 1);
-}
-
-void run_settings() {
-    static char hex[4];
-    settings_n = 0;
-    setting("HOST_SYSDRV", "", true);
-    setting("HOST_LOG", "\\3D\\H.LOG", true);
-    setting("GUEST_LOG", "\\3D\\G.LOG", true);
-    setting("UTIL_LOG", "U.LOG");
-    hex[0] = "0123456789ABCDEF"[flags >> 4];
-    hex[1] = "0123456789ABCDEF"[flags & 15];
-    setting("HOST_FLAGS", hex);
-    if (kind == Kind::Disk) {
-        setting("HOST_RETDRV", "", true);
-        if (two_swap_disks()) setting("HOST_PARAS", "5100");
-    } else {
-        setting("GUEST_FILES", "C DEF_DATA.3D,C 3DCONFIG.3DS");
-    }
-    if (kind == Kind::Station) setting("HOST_STATION", "07");
-}
-
-// Whether the string at env:at sets one of the kit's settings.
-bool is_setting(uint16_t env, uint16_t at) {
-    for (auto name : kSettingNames) {
-        uint16_t k = 0;
-        while (name[k] && far_read8(env, (uint16_t)(at + k)) == (uint8_t)name[k]) ++k;
-        if (!name[k] && far_read8(env, (uint16_t)(at + k)) == '=') return true;
-    }
-    return false;
-}
-
-// fn(at, n) for each string of this program's environment that stays.
-template <typename F>
-void each_kept(F fn) {
-    uint16_t env = tb_env_segment(), at = 0;
-    while (far_read8(env, at)) {
-        uint16_t n = 0;
-        while (far_read8(env, (uint16_t)(at + n))) ++n;
-        if (!is_setting(env, at)) fn(at, (uint16_t)(n + 1));
-        at = (uint16_t)(at + n + 1);
-    }
-}
-
-// The run's environment in a block of its own; 0 when there is no memory.
-uint16_t environment_block() {
-    uint16_t size = (uint16_t)(settings_n + 1), env = tb_env_segment(), seg;
-    each_kept([&](uint16_t, uint16_t n) { size = (uint16_t)(size + n); });
-    if (!dos_allocate((uint16_t)((size + 15) / 16), &seg)) return 0;
-    uint16_t to = 0;
-    each_kept([&](uint16_t at, uint16_t n) {
-        for (uint16_t i = 0; i < n; ++i) far_write8(seg, to++, far_read8(env, (uint16_t)(at + i)));
-    });
-    for (uint16_t i = 0; i < settings_n; ++i) far_write8(seg, to++, (uint8_t)settings[i]);
-    far_write8(seg, to, 0);
-    return seg;
-}
-
-// LAUNCH.EXE's size as DOS loads it, from its header: the image, its
-// minimum allocation and the PSP, in paragraphs; 0 when it cannot be read.
-uint16_t launcher_load_paras() {
-    uint16_t h, got;
-    static uint16_t hdr[6];
-    if (!dos_open(on_drive(path_a, "\\3D\\LAUNCH.EXE"), 0, &h)) return 0;
-    bool ok = dos_read(h, sizeof hdr, code_segment(), NEAR(hdr), &got) && got == sizeof hdr && hdr[0] == 0x5A4D;
-    dos_close(h);
-    if (!ok) return 0;
-    uint32_t bytes = (uint32_t)hdr[2] * 512 - (hdr[1] ? 512 - hdr[1] : 0) - (uint32_t)hdr[4] * 16;
-    return (uint16_t)((bytes + 15) / 16 + hdr[5] + 0x10);
-}
-
-uint16_t upper_free;  // before the LH run, in paragraphs
-uint16_t run_rc;      // the launcher's return code; FFFFh: it did not start
-
-// Starts the run as the shell would: from d:\3D, with the shell's
-// critical-error handler in place (this program's own fails every call)
-// and the log closed (the launcher's children would inherit its handle).
-// LH goes through the shell that COMSPEC names: the user's own LOADHIGH.
-// Nothing is shown, so the screen stays as the launcher left it.
-// d:\3D\<name> with args, directly or (LH) through COMSPEC /C LH.
-bool start_program(const char* name, const char* args, bool lh, uint16_t env, uint16_t* rc) {
-    static char program[80];
-    static uint8_t tail[128];
-    const char* words;
-    on_drive(path_a, "\\3D\\");
-    join(path_a, path_a, name);
-    if (lh) {
-        if (!tb_getenv("COMSPEC", program, sizeof program)) return false;
-        static char line[100];
-        copy_text(line, " /C LH ", sizeof line);
-        copy_text(line + 7, path_a, sizeof line - 7);
-        words = line;
-    } else {
-        copy_text(program, path_a, sizeof program);
-        words = "";
-    }
-    uint8_t n = 0;
-    for (const char* w = words; *w;) tail[1 + n++] = (uint8_t)*w++;
-    for (const char* w = args; *w;) tail[1 + n++] = (uint8_t)*w++;
-    tail[0] = n;
-    tail[1 + n] = '\r';
-
-    dos_select_disk((uint8_t)(st.drive - 'A'));
-    dos_change_dir(on_drive(path_b, "\\3D"));
-    dos_close(log_h);
-    log_ok = false;
-    uint16_t f = irq_save();
-    far_write_pointer(0, 0x24 * 4, far_read_pointer(tb_psp, 0x12));
-    irq_restore(f);
-    bool started = tb_exec(program, env, tail, rc);
-    f = irq_save();
-    far_write_pointer(0, 0x24 * 4, FarPointer{NEAR(fail_critical), code_segment()});
-    irq_restore(f);
-    return started;
-}
-
-bool start_run(uint16_t env) {
-    run_rc = 0xFFFF;
-    bool started = start_program("LAUNCH.EXE", " /RUN HOST.EXE", kind == Kind::High, env, &run_rc);
-    if (!started) run_rc = 0xFFFF;
-    return started;
-}
-
-// What the shell's own LH leaves after a program, from LH of this one
-// doing nothing; then the mode as it was before LTEST again.
-void lh_of_nothing() {
-    uint16_t rc;
-    bool started = start_program("LTCHECK.EXE", " NOTHING", true, 0, &rc);
-    open_log(false);
-    lh_leaves[0] = started ? strategy() : 0xFF;
-    lh_leaves[1] = started ? umb_link() : 0xFF;
-    put("  LH of a program that does nothing: ");
-    if (!started) {
-        put("the shell (COMSPEC) could not be started");
-    } else if (lh_leaves[0] == st.strategy && lh_leaves[1] == st.umb_link) {
-        put("the allocation mode stays as it was");
-    } else {
-        put("it leaves the allocation ");
-        put_mode(lh_leaves[0], lh_leaves[1]);
-    }
-    note();
-    put_back_mode();
-}
-
-Facts facts;
-
-char screen[8][81];
-
-// Row r of the text screen, trailing blanks dropped.
-void read_screen_row(uint8_t r, char* out) {
-    uint16_t seg = far_read8(0x40, 0x49) == 7 ? 0xB000 : 0xB800;
-    uint16_t cols = far_read16(0x40, 0x4A);
-    uint16_t at = (uint16_t)(far_read16(0x40, 0x4E) + r * cols * 2);
-    uint8_t n = 0, last = 0;
-    for (uint16_t c = 0; c < cols && n < 80; ++c) {
-        uint8_t ch = far_read8(seg, (uint16_t)(at + c * 2));
-        out[n++] = ch >= ' ' && ch < 0x7F ? (char)ch : ch ? '.' : ' ';
-        if (ch && ch != ' ') last = n;
-    }
-    out[last] = 0;
-}
-
-// The run's log, into the kit's log line by line, picking up what it says.
-template <typename F>
-bool read_log(const char* name, F pick) {
-    on_drive(path_a, "\\3D\\");
-    join(path_a, path_a, name);
-    return each_line(path_a, [&] {
-        put("  ");
-        put(name);
-        put("| ");
-        put(line);
-        note();
-        pick();
-    });
-}
-
-bool after(const char* prefix, char* into) {
-    if (!tb_startswith(line, prefix)) return false;
-    copy_text(into, line + tb_strlen(prefix), 80);
-    return true;
-}
-
-void gather() {
-    facts.util_log = read_log("U.LOG", [] {
-        static char v[80];
-        after("PROGRAM=", facts.util_program);
-        if (after("PARENT=", v)) facts.util_parent = (uint16_t)tb_parse_hex(v);
-        if (tb_startswith(line, "RAN HOST.EXE")) facts.util_ran = true;
-        if (tb_startswith(line, "RUNFAIL")) facts.util_runfail = true;
-        if (tb_startswith(line, "EXIT")) facts.util_exit = true;
-    });
-    facts.host_log = read_log("H.LOG", [] {
-        static char v[80];
-        if (!facts.service_seen && after("SERVICE=", v)) {
-            facts.service_seen = true;
-            facts.service = (uint16_t)tb_parse_hex(v);
-        }
-        if (tb_startswith(line, "SETUP FAILED")) facts.host_setup_failed = true;
-        if (tb_startswith(line, "HOST INTACT") || tb_startswith(line, "HOST CHANGED"))
-            copy_text(facts.verdict, line, 80);
-    });
-    facts.guest_log = read_log("G.LOG", [] {
-        after("PROGRAM=", facts.guest_program);
-        after("CWD=", facts.guest_cwd);
-        static char v[80];
-        if (after("PARENT=", v)) facts.guest_parent = (uint16_t)tb_parse_hex(v);
-        if (tb_startswith(line, "EXIT")) facts.guest_exit = true;
-    });
-}
-
-void check_started(bool started) {
-    // 4Dh: AH 1 for an end by ^C, 2 by a critical error; AL the code
-    bool returned_1 = (run_rc & 0xFF) == 1, ended = (run_rc >> 8) == 1 || (run_rc >> 8) == 2;
-    on_drive(path_a, "\\3D\\QRLUTL.EXE");
-    bool kit_utility = same_place(facts.util_program, path_a);
-    bool ok = started && facts.util_log && kit_utility && facts.util_ran && facts.util_exit && !returned_1 && !ended;
-    begin(ok);
-    if (!started) {
-        put(kind == Kind::High ? "the shell (COMSPEC) for LH could not be started" : "LAUNCH.EXE could not be started");
-    } else if (!facts.util_log) {
-        put("LAUNCH.EXE did not start QRLUTL.EXE (no U.LOG)");
-    } else if (!facts.util_program[0]) {
-        put("QRLUTL.EXE did not finish (its U.LOG is empty)");
-    } else if (!kit_utility) {
-        put("LAUNCH.EXE started ");
-        put_short(facts.util_program, 24);
-        put(", not the kit's");
-    } else if (facts.util_runfail || !facts.util_ran) {
-        put("QRLUTL.EXE could not start HOST.EXE");
-    } else if (!facts.util_exit) {
-        put("QRLUTL.EXE did not come back from HOST.EXE");
-    } else if (ended) {
-        put(run_rc >> 8 == 1 ? "LAUNCH.EXE was ended by the Break key" : "LAUNCH.EXE was ended at a critical error");
-    } else if (returned_1) {
-        put("LAUNCH.EXE returned 1 although it started QRLUTL.EXE");
-    } else {
-        put("LAUNCH.EXE started QRLUTL.EXE, which started HOST.EXE");
-    }
-    finish();
-}
-
-void check_service(uint8_t flags) {
-    uint16_t expected = !(flags & 0x80) ? 0x3353 : mode_of(flags) == 0 ? 0x5348 : 0x5346;
-    bool ok = facts.host_log && !facts.host_setup_failed && facts.service_seen && facts.service == expected;
-    begin(ok);
-    if (!facts.host_log) {
-        put("HOST.EXE did not start (no H.LOG)");
-    } else if (facts.host_setup_failed || !facts.service_seen) {
-        put("HOST.EXE could not set itself up (too little memory?)");
-    } else {
-        put(ok ? "the launcher answered the service check (" : "the service check gave ");
-        put_hex(facts.service, 4);
-        if (!ok) {
-            put(", not ");
-            put_hex(expected, 4);
-        } else {
-            put(")");
-        }
-    }
-    finish();
-}
-
-void check_guest(uint8_t mode) {
-    static char program[24], dir[8];
-    if (mode == 0) {
-        on_drive(program, "\\3D\\C3.VKT");
-        on_drive(dir, "\\3D");
-    } else {
-        copy_text(program, "A:\\3D\\C3.VKT", sizeof program);
-        copy_text(dir, "A:\\3D", sizeof dir);
-        if (mode == 1) program[0] = dir[0] = 'B';
-    }
-    bool right = same_place(facts.guest_program, program) && same_text(facts.guest_cwd, dir);
-    bool ok = facts.guest_log && right && facts.guest_exit;
-    begin(ok);
-    if (!facts.guest_log) {
-        put("the guest did not run (no G.LOG)");
-    } else if (!right) {
-        put("the guest ran as ");
-        put_short(facts.guest_program, 24);
-        put(" in ");
-        put_short(facts.guest_cwd, 12);
-        finish();
-        put("  expected: ");
-        put(program);
-        put(" in ");
-        put(dir);
-        note();
-        return;
-    } else {
-        put("the guest ");
-        put(program);
-        put(ok ? " ran in " : " did not finish in ");
-        put(dir);
-    }
-    finish();
-}
-
-// The guest creates DEF_DATA.3D and 3DCONFIG.3DS; with a station code the
-// launcher's file filter puts it into both names.
-void check_names() {
-    static char station[4] = "07", stamped[2][16];
-    bool coded = kind == Kind::Station;
-    const char* plain[2] = {"DEF_DATA.3D", "3DCONFIG.3DS"};
-    copy_text(stamped[0], "DE__DATA.3D", 16);
-    copy_text(stamped[1], "3DCONF__.3DS", 16);
-    stamped[0][2] = stamped[1][6] = station[0];
-    stamped[0][3] = stamped[1][7] = station[1];
-    bool ok = true;
-    static char made[40];
-    made[0] = 0;
-    uint8_t m = 0;
-    for (uint8_t i = 0; i < 2; ++i) {
-        for (uint8_t k = 0; k < 2; ++k) {
-            const char* name = k ? stamped[i] : plain[i];
-            if (k && !coded) continue;
-            on_drive(path_a, "\\3D\\");
-            join(path_a, path_a, name);
-            bool there = exists(path_a);
-            if (there != (coded == (k == 1))) ok = false;
-            if (there && m + 14u < sizeof made) {
-                if (m) made[m++] = ' ';
-                copy_text(made + m, name, (uint16_t)(sizeof made - m));
-                m = (uint8_t)tb_strlen(made);
-            }
-        }
-    }
-    begin(ok);
-    if (ok && coded) {
-        put("the guest's files got station code ");
-        put(station);
-        put(": ");
-        put(made);
-    } else if (ok) {
-        put("the guest's files kept their names (no station code)");
-    } else if (coded) {
-        put("station code ");
-        put(station);
-        put(" missing: the guest made ");
-        put_short(m ? made : "no file", 24);
-    } else {
-        put("names DEF_DATA.3D 3DCONFIG.3DS changed: ");
-        put_short(m ? made : "no file", 24);
-    }
-    finish();
-}
-
-void check_host() {
-    bool ok = tb_streq(facts.verdict, "HOST INTACT");
-    begin(ok);
-    if (ok)
-        put("the host came back unchanged (HOST INTACT)");
-    else if (!facts.verdict[0])
-        put("the host did not come back (no verdict in H.LOG)");
-    else {
-        put("the host came back changed:");
-        put_short(facts.verdict + 13, 34);
-    }
-    finish();
-}
-
-void check_screen(uint8_t mode) {
-    const char* want[6] = {kReturning};
-    uint8_t n = 1;
-    if (mode == 2) {
-        want[n++] = kSwap1;
-        want[n++] = kInserted;
-        if (two_swap_disks()) {
-            want[n++] = kSwap2;
-            want[n++] = kInserted;
-        }
-    }
-    uint8_t rows = 8;
-    while (rows && !screen[rows - 1][0]) --rows;
-    for (uint8_t r = 0; r < rows; ++r) {
-        put("  screen| ");
-        put(screen[r]);
-        note();
-    }
-    uint8_t bad = 0xFF;
-    for (uint8_t r = 0; r < n && bad == 0xFF; ++r)
-        if (!tb_streq(screen[r], want[r])) bad = r;
-    if (bad == 0xFF && !tb_startswith(screen[n], "HOST ")) bad = n;
-    begin(bad == 0xFF);
-    if (bad == 0xFF) {
-        put("the screen showed the launcher's lines (");
-        put_dec(n);
-        put(n == 1 ? " line)" : " lines)");
-    } else {
-        put("screen line ");
-        put_dec(bad + 1u);
-        put(" is \"");
-        put_short(screen[bad], 36);
-        put("\"");
-        finish();
-        put("  expected: ");
-        put(bad < n ? want[bad] : "HOST ...");
-        note();
-        return;
-    }
-    finish();
-}
-
-void check_place(uint8_t mode) {
-    static char swap[80], dir[68];
-    on_drive(swap, "\\3D\\3DSYS");
-    list_dir(swap, false);
-    bool swap_left = mode == 0 && name_count;
-    if (swap_left) join(swap, swap, names[0]);
-    bool drive_ok = dos_current_disk() == st.drive - 'A';
-    directory_of((uint8_t)(st.drive - 'A' + 1), dir);
-    bool dir_ok = same_text(dir, "3D");
-    begin(!swap_left && drive_ok && dir_ok);
-    if (swap_left) {
-        put("the swap file ");
-        put(swap);
-        put(" is left");
-    } else if (!drive_ok || !dir_ok) {
-        put("after the run the current drive is ");
-        put_char((char)('A' + dos_current_disk()));
-        put(":, ");
-        put_drive();
-        put("'s directory \\");
-        put_short(dir, 16);
-    } else {
-        put(mode == 0 ? "the swap file is deleted and " : "");
-        put_drive();
-        put("\\3D is current again");
-    }
-    finish();
-}
-
-// Where LH put the launcher: its PSP, the parent of the utility and of the
-// guest (whose log is written even when the host is lost).
-void check_high() {
-    uint16_t at = facts.util_parent ? facts.util_parent : facts.guest_parent;
-    bool high = at && at >= upper_start();
-    begin(high);
-    if (!at) {
-        put("where LH loaded LAUNCH.EXE is not known (no U.LOG, no G.LOG)");
-    } else {
-        put("LH loaded LAUNCH.EXE ");
-        put(high ? "into upper memory, at " : "low, at ");
-        put_hex(at, 4);
-        put("h");
-        if (!high) {
-            put("; ");
-            put_dec(upper_free / 64u);
-            put(" KB upper memory free");
-        }
-    }
-    finish();
-}
-
-// The LH run, where DOS links upper memory with a free block that holds
-// the launcher as its header asks to be loaded.
-bool high_run_possible() {
-    upper_free = largest_upper_free();
-    uint16_t need = launcher_load_paras();
-    if (upper_free && upper_free >= need) return true;
-    put("LTEST: ");
-    if (!upper_free) {
-        put("DOS has no upper memory free (UMBs): no run with LH");
-    } else {
-        put("the largest free upper memory block, ");
-        put_dec(upper_free / 64u);
-        put(" KB, cannot hold LAUNCH.EXE: no run with LH");
-    }
-    show();
-    return false;
 }
 
 uint8_t cmd_run(Kind k, const char* arg_drive) {
@@ -938,11 +735,7 @@ extern "C" uint8_t tb_main(uint16_t) {
         words[w][n] = 0;
     }
     if (same_text(words[0], "NOTHING")) return 0;
-    // Disks that are not ready or are write-protected fail the call instead
-    // of asking Abort, Retry, Fail?; DOS puts the shell's handler back.
-    uint16_t f = irq_save();
-    far_write_pointer(0, 0x24 * 4, FarPointer{NEAR(fail_critical), code_segment()});
-    irq_restore(f);
+    fail_critical_errors();
     const char* what = words[1];
     if (same_text(words[0], "START")) return cmd_start(what, words[2]);
     if (same_text(words[0], "READY") && same_text(what, "DISK")) return cmd_ready_disk(words[2]);

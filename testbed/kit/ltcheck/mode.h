@@ -1,5 +1,6 @@
 // The allocation mode (strategy and UMB link) a run leaves: put back, and
-// counted unless it is what the shell's own LH leaves after any program.
+// counted unless, after the LH run, it is what the shell's own LH leaves
+// after any program.
 #pragma once
 #include <stdint.h>
 

@@ -672,6 +672,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, KitHigh, ::testing::ValuesIn(kHigh), ByName());
 // (see disks_test.cpp for why renames).
 struct DiskCase {
     const char* name;
+    Mode mode;  // TwoDrive: the program disk in B:
     const char* args;
     const char* helper;
     std::vector<std::string> run3;
@@ -681,6 +682,7 @@ void PrintTo(const DiskCase& c, std::ostream* os) { *os << c.name; }
 
 const DiskCase kDiskRuns[] = {
     {"TwoDrive",
+     Mode::TwoDrive,
      "C: TWO",
      "KEYS 1C0D 1C0D\r\n",
      {"PASS  run 3: LAUNCH.EXE started QRLUTL.EXE, which started HOST.EXE",
@@ -690,6 +692,7 @@ const DiskCase kDiskRuns[] = {
       "PASS  run 3: LAUNCH.EXE left nothing resident (vectors, memory)"}},
     // the pause, QRLSWAP1, QRLSWAP2, CORVISTAPRG, QRLSWAP1, QRLSWAP2
     {"SingleDrive",
+     Mode::SingleDrive,
      "C: ONE",
      "KEYS 1C0D 1C0D 1C0D 1C0D 1C0D 1C0D\r\n"
      "ACTION 3 RENAME A:\\SWAP1___.VKT A:\\SWAP1.OUT\r\n"
@@ -709,7 +712,7 @@ class KitDiskRun : public ::testing::TestWithParam<DiskCase> {};
 TEST_P(KitDiskRun, PassesWithThePromptsAnswered) {
     const DiskCase& c = GetParam();
     Kit k(Kit::A::None, true);
-    const bool two = std::string(c.name) == "TwoDrive";
+    const bool two = c.mode == Mode::TwoDrive;
     k.s.imgmount('A', k.disks / (two ? "QRLSWAP1.IMG" : "PROGRAM.IMG"), "floppy");
     if (two) k.s.imgmount('B', k.disks / "PROGRAM.IMG", "floppy");
     k.s.imgmount('E', k.image, "floppy");

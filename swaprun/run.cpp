@@ -13,6 +13,7 @@
 #include "host/state.h"
 #include "swaprun/filter.h"
 #include "swaprun/guest.h"
+#include "swaprun/plan.h"
 #include "swaprun/state.h"
 #include "swaprun/swap.h"
 

@@ -162,7 +162,12 @@ status=0
   await "$a/PRG" && shot 5-swap2 &&
   await "$c/DONE.TXT" && shot 6-host-back &&
   await "$c/SHOWN.TXT"
-} || { echo "  the walk-through stopped early"; status=1; }
+} || {
+  echo "  the walk-through stopped early"
+  # DOSBox's own words say why, when it ended before the run did
+  kill -0 "$dosbox" 2>/dev/null || sed 's/^/  dosbox: /' "$work/dosbox.log" | tail -n 5
+  status=1
+}
 kill "$dosbox" 2>/dev/null || true
 
 echo "== The host's verdict"

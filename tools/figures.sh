@@ -164,4 +164,8 @@ BEGIN {
 if [ $check = 1 ]; then
     [ ! -s "$work/problems" ] || { echo "figures: $(wc -l < "$work/problems") problem(s)" >&2; exit 1; }
     echo "FIGURES MEASURED"
+else
+    # on a PC of the launcher's time, when a FreeDOS boot disk is given
+    echo
+    "$here/tests/bench/period_pc.sh" "$build"
 fi

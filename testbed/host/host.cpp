@@ -749,7 +749,10 @@ bool run_once(uint16_t n) {
     // DOS's SS:SP of the last INT 21h call at PSP:2Eh, which the run must
     // put back: read with no INT 21h call between it and the INT 16h call.
     uint32_t dos_stack_before = far_read32(psp, 0x2E);
+    // the run's time by the BIOS tick count, for the benchmarks
+    uint32_t ticks_before = far_read32(0x40, 0x6C);
     int16_call();
+    uint32_t ticks_after = far_read32(0x40, 0x6C);
     uint32_t dos_stack_after = far_read32(psp, 0x2E);
     FarPointer dta_after = get_dta();
     image_after = image_sum();
@@ -768,6 +771,9 @@ bool run_once(uint16_t n) {
     tb_log_open(log_name);
     // only now: the calls between the request and the log's open are the run's alone
     tb_memory_mode_text(mode_after);
+    put("RUNTICKS=");
+    hex(ticks_after - ticks_before, 8);
+    nl();
     log_service_calls();
     log_registers("IN ", call_in);
     log_registers("OUT ", call_out);

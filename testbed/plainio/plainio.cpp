@@ -3,6 +3,8 @@
 // pieces, with one handle and no check, as any program would.
 //   PLAINIO P=hhhh BENCH=n   block size in paragraphs (hex), rounds;
 //                            prints TICKS= (BIOS ticks) and BYTES=
+//   PLAINIO LOOP=n           n million instructions of a loop of two;
+//                            prints TICKS=, for the processor's speed
 #include "console/cpu.h"
 #include "testbed/lib/tb.h"
 
@@ -37,9 +39,27 @@ static const char* option(const char* tail, const char* key) {
     return nullptr;
 }
 
+// Half a million turns of two instructions, n times: n million
+// instructions over the time is the speed.
+static uint32_t timed_loop(uint32_t millions) {
+    uint32_t t0 = bios_ticks();
+    for (uint32_t m = 0; m < millions; ++m) {
+        uint32_t n = 500000;
+        asm volatile("1:\tdecl %0\n\tjnz 1b" : "+r"(n)::"cc");
+    }
+    return bios_ticks() - t0;
+}
+
 extern "C" uint8_t tb_main(uint16_t) {
     const char* tail = tb_tail();
-    const char* v = option(tail, "P=");
+    const char* v = option(tail, "LOOP=");
+    if (v) {
+        tb_puts("TICKS=");
+        tb_hex(timed_loop(tb_parse_dec(v)), 8);
+        tb_nl();
+        return 0;
+    }
+    v = option(tail, "P=");
     uint16_t paras = v ? (uint16_t)tb_parse_hex(v) : 0x8000, seg;
     v = option(tail, "BENCH=");
     uint32_t rounds = v ? tb_parse_dec(v) : 1;

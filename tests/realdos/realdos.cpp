@@ -493,17 +493,23 @@ bool RealDos::boot() {
     write("AUTOEXEC.BAT", dos_lines(autoexec));
     if (::testing::Test::HasFailure()) return false;
 
-    std::vector<std::string> args = {"timeout", "-k", "5", "300", "qemu-system-i386", "-accel", "tcg", "-m", "16",
+    const std::string fd_throttle = fd_bps_ ? ",throttling.bps-total=" + std::to_string(fd_bps_) : "";
+    std::vector<std::string> args = {"timeout", "-k", "5", icount_shift_ >= 0 ? "1800" : "300", "qemu-system-i386",
+                                     "-accel", "tcg", "-m", "16",
                                      "-nic", "none", "-display", "none", "-no-reboot", "-boot", "a",
                                      "-global", "isa-fdc.fdtypeA=144", "-global",
                                      drives_ == 2 ? "isa-fdc.fdtypeB=144" : "isa-fdc.fdtypeB=none",
-                                     "-drive", "file=" + boot_.string() + ",format=raw,if=floppy,index=0"};
+                                     "-drive", "file=" + boot_.string() + ",format=raw,if=floppy,index=0" + fd_throttle};
     in_drive_[0] = boot_;
     in_drive_[1] = boot_b_;
     if (drives_ == 2) {
         args.push_back("-drive");
         args.push_back(boot_b_.empty() ? "if=floppy,index=1"
-                                       : "file=" + boot_b_.string() + ",format=raw,if=floppy,index=1");
+                                       : "file=" + boot_b_.string() + ",format=raw,if=floppy,index=1" + fd_throttle);
+    }
+    if (icount_shift_ >= 0) {
+        args.push_back("-icount");
+        args.push_back("shift=" + std::to_string(icount_shift_) + ",align=on,sleep=on");
     }
     // The BIOS's INT 13h serves C: to DOS either way; on IDE, SeaBIOS polls
     // the controller's status and, with many QEMUs at once, sometimes waits
@@ -523,7 +529,8 @@ bool RealDos::boot() {
         hd = "blkdebug:" + rules.string() + ":" + hd;
     }
     args.push_back("-drive");
-    args.push_back("file=" + hd + ",format=raw,if=" + (umb_ ? "ide" : "virtio"));
+    args.push_back("file=" + hd + ",format=raw,if=" + (umb_ ? "ide" : "virtio") +
+                   (hd_bps_ ? ",throttling.bps-total=" + std::to_string(hd_bps_) : ""));
     for (const char* a : {"-device", "isa-debug-exit,iobase=0xf4,iosize=0x04", "-qmp", "stdio"}) args.push_back(a);
 
     int in[2], out[2];

@@ -108,6 +108,15 @@ public:
     // ---- before boot()
     // Boots from REALDOS_UMB_BOOT_IMAGE, the boot disk with upper memory.
     void upper_memory() { umb_ = true; }
+    // A PC of the launcher's time, for benchmarks: QEMU counts
+    // instructions (icount: 2^shift ns each, kept to real time), C: moves
+    // at most hd_bps bytes a second and the floppies fd_bps (QEMU's
+    // throttling); 0 leaves a disk unthrottled.
+    void period_pc(int shift, long hd_bps, long fd_bps) {
+        icount_shift_ = shift;
+        hd_bps_ = hd_bps;
+        fd_bps_ = fd_bps;
+    }
     // The PC's floppy drives: 1 (B: is DOS's phantom of A:) or 2.
     void floppy_drives(int n) { drives_ = n; }
     // The disk in B: at boot (two drives); A: holds the boot disk.
@@ -189,6 +198,8 @@ private:
     long hd_offset_ = 0;
     int drives_ = 2;
     bool umb_ = false;
+    int icount_shift_ = -1;
+    long hd_bps_ = 0, fd_bps_ = 0;
     path boot_b_;
     std::vector<std::string> config_, lines_;
     std::vector<long> bad_sectors_;

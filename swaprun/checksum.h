@@ -1,28 +1,27 @@
-// The swap parts' check: two 32-bit sums over the part's 16-bit words,
-// grown piece by piece from {0, 0}. The swap files never carry it.
+// The swap parts' check: two 32-bit sums over the part's dwords, grown
+// piece by piece from {0, 0}. The swap files never carry it.
 //
-// Each paragraph is read as eight dwords, four aligned and four that start
-// two bytes early, so that every word is once a low half and once a high
-// half (a plain sum over dwords weighs upper words only modulo 2^16).
-// sum1 adds or subtracts them, sum2 adds sum1 twice a paragraph; which
-// read goes with which sign and where the two sum2 steps sit was found by
-// trying every choice, so that in a part of up to 512 KB every word has
-// its own pair of weights modulo 2^17 (checksum_test.cpp shows it). That
-// is what catches two exchanged words: the sums change by the difference
-// of the values, which has at most 15 factors of two, times the
-// difference of the weights.
+// Each paragraph takes one step (checksum.S spells it out): its four dwords
+// are added to or subtracted from the two sums, one sum is taken from the
+// other, and every carry or borrow goes into the next instruction, so a
+// top bit that falls off one sum comes back at the bottom of one. A step
+// keeps a changed dword: any change within one dword (a byte, bits, the
+// whole dword) changes the check of its paragraph, and a later step brings
+// two different checks together only where a sum is at 0 or FFFFFFFFh, as
+// random sums are about once in 2^31 (checksum_test.cpp shows both).
 //
-// What it does not see:
-// - in a part over 512 KB (the hard-disk or two-drive file of a block that
-//   large), an exchange of two words whose values differ by exactly 8000h
-//   and that lie 524,280, 524,284, 524,292 or 524,296 bytes apart: 65,536
-//   of the 5.4e10 pairs of a 640 KB part. With each word read once as a
-//   low half there are only 2^18 pairs of weights modulo 2^17, one for
-//   each word of 512 KB;
-// - changes of more words that cancel out, as in any sum; an unrelated
-//   image passes about once in 2^64.
-// The asm takes twelve instructions a paragraph with its loop: 0.75 per
-// byte moved, out and in counted.
+// What it does not see, besides changes of more dwords that cancel out as
+// in any sum (an unrelated image passes about once in 2^64):
+// - mates: the dword at P+0 weighs as the one at P+24, and P+12 as P+36.
+//   Their lower words exchanged go unseen, and so do their upper words
+//   unless a carry changes with them. At 0.4 instructions a byte this
+//   cannot be had without mates: a step of two sums gives each paragraph
+//   one new weight for its four dwords, and signs make two of them;
+// - rarely, an exchange elsewhere of two upper words that differ by 8000h
+//   or C000h with no carry changing: 18 in 920,000 exchanges of words up to
+//   600 bytes apart in zeros, random words and text.
+// The asm takes six instructions a paragraph with its loop: 0.375 per byte
+// moved, out and in counted.
 #pragma once
 #include <stdint.h>
 

@@ -1,56 +1,55 @@
 /* checksum_add (swaprun/checksum.h); swaprun/checksum.cpp is its twin for
    the host build.
 
-   One paragraph, its words w0..w7 at P+0..P+14; dN is the dword at P+4N,
-   uN the one at P+4N-2 (w(2N-1) low, w(2N) high):
-     sum1 += -u0 + d0 + d2;           sum2 += sum1
-     sum1 += -d1 - d3 + u1 + u2;      sum2 += sum1
-     sum1 -= u3
-   A call's first u0 has only its high half (its low half is the last word
-   of the paragraph before, 0 at a part's start); the low half of the u0
-   after a call's last paragraph is taken at its end. No sum2 step comes
-   between the two, so pieces add up to the whole. */
+   One paragraph, its dwords d0..d3 at P+0..P+12, the check (r1, r2) as
+   (x, y), b a borrow:
+     y -= d1 (b);  x += d0 + b;  x -= d3 (b);  y += x + b;  x += d2;
+     then (r1, r2) = (y, x)
+   Every paragraph takes the same step, and no flag crosses from one to
+   the next, so pieces add up to the whole. */
     .code16
     .text
 
-/* The swap's own time is mostly this loop: ten instructions a paragraph
-   and two for the turn, entered after the first u0. Arguments (regparm):
-   EAX the check, DX segment, CX paragraphs. SI runs one past each
-   paragraph's start, so that no displacement is 0. */
+/* The swap's own time is mostly this loop: five instructions a paragraph
+   and two for the turn, which takes two paragraphs. The second has the
+   first's registers exchanged, so the step's (r1, r2) = (y, x) costs
+   nothing; an odd count enters there with the check exchanged. Each ADC
+   takes the borrow of the SUB before it on the other register. Arguments
+   (regparm): AX the check, DX segment, CX paragraphs. */
     .globl checksum_add
 checksum_add:
     jcxz 9f
     pushl %ebx
-    pushl %esi
+    pushw %si
     pushw %ds
     pushw %ax
     movw %ax, %si
     movw %dx, %ds
     movl %ss:(%si), %ebx
     movl %ss:4(%si), %edx
-    movw 0, %ax
-    shll $16, %eax
-    subl %eax, %ebx
-    movw $1, %si
-    jmp 3f
-2:  subl -3(%si), %ebx
-3:  addl -1(%si), %ebx
-    addl 7(%si), %ebx
-    addl %ebx, %edx
-    subl 3(%si), %ebx
-    subl 11(%si), %ebx
-    addl 1(%si), %ebx
-    addl 5(%si), %ebx
-    addl %ebx, %edx
-    subl 9(%si), %ebx
-    addw $16, %si
-    loop 2b
-    movzwl -3(%si), %eax
-    subl %eax, %ebx
+    xorw %si, %si
+    shrw $1, %cx
+    jnc 1f
+    incw %cx
+    movw $-16, %si
+    xchgl %ebx, %edx
+    jmp 2f
+1:  subl 4(%si), %edx
+    adcl (%si), %ebx
+    subl 12(%si), %ebx
+    adcl %ebx, %edx
+    addl 8(%si), %ebx
+2:  subl 20(%si), %ebx
+    adcl 16(%si), %edx
+    subl 28(%si), %edx
+    adcl %edx, %ebx
+    addl 24(%si), %edx
+    addw $32, %si
+    loop 1b
     popw %si
     popw %ds
     movl %ebx, (%si)
     movl %edx, 4(%si)
-    popl %esi
+    popw %si
     popl %ebx
 9:  retl

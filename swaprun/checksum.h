@@ -1,28 +1,30 @@
-// The swap parts' check: two 32-bit sums over the part's 16-bit words,
-// grown piece by piece from {0, 0}. The swap files never carry it.
+// The swap parts' check: two 32-bit sums over the part's dwords, grown
+// piece by piece from {0, 0}. The swap files never carry it.
 //
-// Each paragraph is read as eight dwords, four aligned and four that start
-// two bytes early, so that every word is once a low half and once a high
-// half (a plain sum over dwords weighs upper words only modulo 2^16).
-// sum1 adds or subtracts them, sum2 adds sum1 twice a paragraph; which
-// read goes with which sign and where the two sum2 steps sit was found by
-// trying every choice, so that in a part of up to 512 KB every word has
-// its own pair of weights modulo 2^17 (checksum_test.cpp shows it). That
-// is what catches two exchanged words: the sums change by the difference
-// of the values, which has at most 15 factors of two, times the
-// difference of the weights.
+// Each paragraph takes one step (checksum.S spells it out): its four dwords
+// are added to or subtracted from the two sums, and the sums are mixed as
+// consecutive Fibonacci numbers are, (r1, r2) -> (r1 + r2, r1), so what a
+// dword does depends on how far from the part's end it lies. Two borrows a
+// paragraph go from one sum into the other (the ADCs): they bring a sum's
+// top bit down into the other's bottom, where sums alone would weigh an
+// upper word only as 2^16 times its dword and miss a third of the
+// exchanges of two upper words that differ by 8000h. A borrow into one sum
+// depends only on the other, so a step can be undone (checksum_test.cpp
+// does) and each of its dwords follows from the check before and after it:
+// a change within one dword, any changed byte or bits among them, is
+// always seen.
 //
-// What it does not see:
-// - in a part over 512 KB (the hard-disk or two-drive file of a block that
-//   large), an exchange of two words whose values differ by exactly 8000h
-//   and that lie 524,280, 524,284, 524,292 or 524,296 bytes apart: 65,536
-//   of the 5.4e10 pairs of a 640 KB part. With each word read once as a
-//   low half there are only 2^18 pairs of weights modulo 2^17, one for
-//   each word of 512 KB;
-// - changes of more words that cancel out, as in any sum; an unrelated
-//   image passes about once in 2^64.
-// The asm takes twelve instructions a paragraph with its loop: 0.75 per
-// byte moved, out and in counted.
+// What it does not see: a step makes one new weight for four dwords, so
+// where no borrow changes, dwords weigh the same as their mates 24 bytes
+// on: P+4 as P+28, P+8 as P+32. Their lower words exchanged, or what is
+// added to one taken from the other, go unseen, and so do their upper words
+// when no borrow changes with them. In stretches of zeros (few borrows), a
+// lone 1 at P+4 or P+8 weighs as it does at P+32, and a lone upper word of
+// 8000h weighs the same every 24 bytes from P+2 or P+10 on. As in any sum,
+// changes of more words can cancel out; an unrelated image passes about
+// once in 2^64. The asm takes six instructions a paragraph with its loop:
+// 0.375 per byte moved, out and in counted (sums in which every dword
+// weighs its own need two mixing steps a paragraph: 0.44).
 #pragma once
 #include <stdint.h>
 

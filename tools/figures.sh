@@ -154,7 +154,7 @@ BEGIN {
     row("the same, swap code without the check, cycles=" cyc, ratio(fn, fp) " (" fn " / " fp " ms)", "at most 1.05")
     row("512 KB swap-out + swap-in against the plain program, cycles=max", ratio(mc, mp) " (" mc " / " mp " ms)", "at most 1.05")
     row("the same, swap code without the check, cycles=max", ratio(mn, mp) " (" mn " / " mp " ms)", "at most 1.05")
-    row("checksum'"'"'s instructions per byte moved (out and in), cycles=" cnt, per_byte(cw, cn) " (" sprintf("%.0f", cw - cn) " ms x " cnt " / 256 KB)", "at most 0.8")
+    row("checksum'"'"'s instructions per byte moved (out and in), cycles=" cnt, per_byte(cw, cn) " (" sprintf("%.0f", cw - cn) " ms x " cnt " / 256 KB)", "at most 0.4")
     row("checksum'"'"'s share of a swap, cycles=" cyc, share(fc, fn), "under 5%")
     row("checksum'"'"'s share of a swap, cycles=max", share(mc, mn), "under 5%")
 }'

@@ -154,8 +154,7 @@ static SwapCheck check_of(uint16_t seg, uint16_t paras) {
     return c;
 }
 
-// What each word of the block weighs in the check: the sums of a block
-// that is 0 but for that word.
+// The check of a block that is 0 but for one word v, for each word in turn.
 static void check_each_word(uint16_t seg, uint16_t paras, uint16_t v) {
     for (uint16_t p = 0; p < paras; ++p)
         for (uint16_t k = 0; k < 16; k += 2) far_write16((uint16_t)(seg + p), k, 0);

@@ -391,8 +391,8 @@ std::string twin_sum(const std::string& bytes) {
     return text;
 }
 
-// SUM ONE=v: a block that is 0 but for one word v, each word in turn; the
-// sums are linear in the words, so this shows every word's weights.
+// SUM ONE=v: a block that is 0 but for one word v, each word in turn, where
+// the borrows the loop passes between its sums come from v alone.
 TEST(Checksum, AsmLoopGivesTheTwinsSums) {
     Swap s;
     const unsigned sizes[] = {0, 1, 2, 3, 4, 5, 0x7FF, 0x800, 0x801, 0xFFF, 0x1000, 0x17FF, 0x8000};

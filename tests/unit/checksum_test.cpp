@@ -1,9 +1,11 @@
 // The swap parts' check (the host twin of the asm loop; swap_test.cpp
 // compares the two in DOSBox): what it is, that pieces add up to the part,
-// and which exchanged words it sees.
+// that no change within one dword escapes it, which damage it sees and
+// which exchanged words it does not.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,27 +31,25 @@ void put_words(uint16_t seg, const Words& w) {
 }
 
 // The check as checksum.h describes it, over a whole part at once: each
-// paragraph's reads with their signs, sum2 after the third and the
-// seventh, the words outside the part 0.
+// paragraph's step on (r1, r2) with its two borrows, in 64 bits.
 SwapCheck described(const Words& w) {
-    const long n = (long)w.size();
-    auto word = [&](long i) -> uint32_t { return i >= 0 && i < n ? w[i] : 0; };
-    auto dword = [&](long i) { return word(i) | word(i + 1) << 16; };  // low half at word i
-    struct Read {
-        int at, sign;
-    };
-    const Read first[] = {{-1, -1}, {0, 1}, {4, 1}}, second[] = {{2, -1}, {6, -1}, {1, 1}, {3, 1}};
-    SwapCheck c{};
-    auto take = [&](long p, const Read& r) { c.sum1 += (uint32_t)r.sign * dword(p + r.at); };
-    for (long p = 0; p < n; p += 8) {
-        for (auto& r : first) take(p, r);
-        c.sum2 += c.sum1;
-        for (auto& r : second) take(p, r);
-        c.sum2 += c.sum1;
-        take(p, {5, -1});
+    auto dword = [&](size_t i) -> uint64_t { return w[i] | (uint64_t)w[i + 1] << 16; };
+    uint64_t r1 = 0, r2 = 0;
+    const uint64_t m = 0xFFFFFFFF;
+    for (size_t p = 0; p < w.size(); p += 8) {
+        uint64_t d0 = dword(p), d1 = dword(p + 2), d2 = dword(p + 4), d3 = dword(p + 6);
+        uint64_t x = r1, y = r2;
+        uint64_t b = y < d1;  // a borrow
+        y = (y - d1) & m;
+        x = (x + d0 + b) & m;
+        b = x < d3;
+        x = (x - d3) & m;
+        y = (y + x + b) & m;
+        x = (x + d2) & m;
+        r1 = y;
+        r2 = x;
     }
-    take(n, {-1, -1});  // the u0 after the last paragraph
-    return c;
+    return {(uint32_t)r1, (uint32_t)r2};
 }
 
 // The launcher's way: each part from {0, 0}, piece by piece.
@@ -180,72 +180,123 @@ INSTANTIATE_TEST_SUITE_P(
         SwapCase{"two drives one part", 0x60000, 2, 0x10002, 0x0000, 0x8000, SwapMode::TwoDrive}),
     case_name<SwapCase>);
 
-// What a word weighs: (sum1, sum2) of a part that is 0 but for a 1 there.
-SwapCheck weight(uint16_t paras, uint32_t word) {
-    Words w(paras * 8u, 0);
-    w.at(word) = 1;
-    return twin(w);
+// One paragraph's step undone: from the check after it and its bytes,
+// the check before. That it exists makes the step one-to-one, so a change
+// within one dword can never be taken back by a later paragraph.
+SwapCheck undo_step(SwapCheck after, uint16_t seg) {
+    auto d = [seg](uint16_t i) { return far_read32(seg, (uint16_t)(i * 4)); };
+    uint32_t x = after.sum2 - d(2), y = after.sum1;
+    uint32_t before_sub = x + d(3);  // x before its SUB, which borrowed if that wrapped
+    y -= x + (before_sub < d(3));
+    x = before_sub;
+    uint32_t y0 = y + d(1);
+    x -= d(0) + (y0 < d(1));
+    return {x, y0};
 }
 
-// The weights of every word of an `n`-paragraph part, from those of a
-// paragraph's eight words: a word m paragraphs from the start weighs what
-// the same word of an (n - m)-paragraph part weighs, and sum2 grows by
-// 2 * sum1 a paragraph. Checked on small parts first.
-std::vector<uint64_t> all_weights(uint32_t n, uint32_t modulus_mask) {
-    SwapCheck one[8];
-    for (uint32_t j = 0; j < 8; ++j) {
-        one[j] = weight(1, j);
-        for (uint16_t len : {2, 3, 7}) {
-            SwapCheck far = weight(len, j), shifted = weight((uint16_t)(len + 2), 16 + j);
-            EXPECT_EQ(far.sum1, one[j].sum1) << j;
-            EXPECT_EQ(far.sum2, one[j].sum2 + 2u * (len - 1) * one[j].sum1) << j;
-            EXPECT_TRUE(shifted == far) << j;
-        }
+TEST(Checksum, EachParagraphsStepCanBeUndone) {
+    std::mt19937 gen(17);
+    const uint32_t edges[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
+    for (int i = 0; i < 4000; ++i) {
+        auto pick = [&] { return i % 3 ? (uint32_t)gen() : edges[gen() % 6]; };
+        for (uint16_t k = 0; k < 16; k += 4) far_write32(kSeg, k, pick());
+        SwapCheck before{pick(), pick()}, after = before;
+        checksum_add(after, kSeg, 1);
+        SwapCheck back = undo_step(after, kSeg);
+        ASSERT_TRUE(back == before) << i;
     }
-    std::vector<uint64_t> keys;
-    for (uint32_t m = 0; m < n; ++m)
-        for (uint32_t j = 0; j < 8; ++j) {
-            uint32_t s1 = one[j].sum1, s2 = one[j].sum2 + 2u * (n - m - 1) * s1;
-            keys.push_back((uint64_t)(s1 & modulus_mask) << 32 | (s2 & modulus_mask));
-        }
-    return keys;
 }
 
-// Two exchanged words differing by d change the sums by d times the
-// difference of their weights; d has at most 15 factors of two, so the
-// check sees the exchange when the weights differ modulo 2^17.
-TEST(Checksum, EveryWordOfHalfAMegabyteHasItsOwnWeightsModulo2To17) {
-    auto keys = all_weights(0x8000, 0x1FFFF);
-    std::sort(keys.begin(), keys.end());
-    EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
+// The kinds of damage a read-back can show, each in an image of its own
+// kind: random words, zeros, or the launcher's own source text.
+enum class Image { Random, Zeros, Text };
+struct DamageCase {
+    const char* what;
+    Image image;
+    uint32_t block;
+    std::function<void(Words&)> damage;
+};
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.what; }
+
+Words image_of(Image kind, uint32_t block) {
+    if (kind == Image::Random) return random_words(block / 2, block);
+    Words w(block / 2, 0);
+    if (kind == Image::Text) {
+        const char* text = "Moving the host's block to its swap file(s) and back. ";
+        for (size_t i = 0; i < block; ++i) ((uint8_t*)w.data())[i] = (uint8_t)text[i % 54];
+    }
+    return w;
 }
 
-// Over 512 KB, the blind spot that checksum.h names: only differences of
-// 8000h at four distances around 512 KB.
-TEST(Checksum, In640KBOnlyThe8000hExchangesAround512KBGoUnseen) {
-    const uint32_t n = k640 / 16;
-    auto keys = all_weights(n, 0x3FFFF);
-    std::sort(keys.begin(), keys.end());
-    EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end()) << "modulo 2^18";
+auto changed_byte(uint32_t at, uint8_t to) {
+    return [=](Words& w) { ((uint8_t*)w.data())[at] = to; };
+}
+auto exchanged(uint32_t a, uint32_t b, uint16_t va, uint16_t vb) {
+    return [=](Words& w) {
+        w[a / 2] = vb;
+        w[b / 2] = va;
+    };
+}
+// `bytes` from `from` written again `by` bytes on, as a misplaced transfer
+// would leave them
+auto shifted(uint32_t from, uint32_t bytes, int by) {
+    return [=](Words& w) {
+        uint8_t* b = (uint8_t*)w.data();
+        std::vector<uint8_t> copy(b + from, b + from + bytes);
+        std::copy(copy.begin(), copy.end(), b + from + by);
+    };
+}
 
-    keys = all_weights(n, 0x1FFFF);
-    std::vector<std::pair<uint64_t, uint32_t>> by_key;
-    for (uint32_t i = 0; i < keys.size(); ++i) by_key.push_back({keys[i], i});
-    std::sort(by_key.begin(), by_key.end());
-    std::vector<uint32_t> distances;
-    for (size_t i = 1; i < by_key.size(); ++i)
-        if (by_key[i].first == by_key[i - 1].first)
-            distances.push_back(2 * (by_key[i].second - by_key[i - 1].second));
-    std::sort(distances.begin(), distances.end());
-    distances.erase(std::unique(distances.begin(), distances.end()), distances.end());
-    EXPECT_EQ(distances, (std::vector<uint32_t>{524280, 524284, 524292, 524296}));
+class Damage : public ::testing::TestWithParam<DamageCase> {};
 
-    Words w = random_words(k640 / 2, 5);  // one such pair, as it shows
-    w[6] = 0x0000;
-    w[262146] = 0x8000;
+TEST_P(Damage, ChangesTheCheck) {
+    const DamageCase& c = GetParam();
+    Words w = image_of(c.image, c.block);
     SwapCheck written = twin(w);
-    std::swap(w[6], w[262146]);
-    EXPECT_TRUE(twin(w) == written);
+    Words read = w;
+    c.damage(read);
+    ASSERT_NE(read, w) << "the case damages nothing";
+    EXPECT_FALSE(twin(read) == written);
+}
+
+constexpr uint32_t k64 = 65536;
+
+const DamageCase kDamage[] = {
+        DamageCase{"a byte in zeros", Image::Zeros, k64, changed_byte(1000, 1)},
+        DamageCase{"the last byte in zeros", Image::Zeros, k64, changed_byte(k64 - 1, 0x80)},
+        DamageCase{"a byte of text", Image::Text, k64, changed_byte(33333, 'x')},
+        DamageCase{"a random byte", Image::Random, k640, changed_byte(500001, 0)},
+        DamageCase{"a zero dword turned FFFFFFFF", Image::Zeros, k64, [](Words& w) { w[100] = w[101] = 0xFFFF; }},
+        DamageCase{"a sector of zeros read as FFh", Image::Random, k64,
+                   [](Words& w) { std::fill(w.begin() + 2048, w.begin() + 2304, 0xFFFF); }},
+        DamageCase{"adjacent words in zeros", Image::Zeros, k64, exchanged(300, 302, 0, 1)},
+        DamageCase{"upper words 8000h apart in zeros", Image::Zeros, k64, exchanged(2, 6, 0x8000, 0)},
+        DamageCase{"words of text far apart", Image::Text, k64, exchanged(100, 40000, 'a' | 'b' << 8, 'c' | 'd' << 8)},
+        DamageCase{"random words a sector apart", Image::Random, k640, exchanged(1000, 1512, 0x1234, 0x4321)},
+        DamageCase{"a sector one byte on", Image::Random, k64, shifted(4096, 512, 1)},
+        DamageCase{"a sector one word on", Image::Random, k64, shifted(4096, 512, 2)},
+        DamageCase{"a sector one sector on", Image::Random, k64, shifted(4096, 512, 512)},
+        DamageCase{"text one paragraph on", Image::Text, k64, shifted(8192, 4096, 16)},
+        DamageCase{"a piece one dword back", Image::Random, k640, shifted(32768, 32768, -4)}};
+INSTANTIATE_TEST_SUITE_P(Table, Damage, ::testing::ValuesIn(kDamage), case_name<DamageCase>);
+
+// The blind spot checksum.h names: without a borrow that changes, the
+// dword at P+4 weighs as its mate at P+28, so their lower words exchanged
+// leave the check as it was, in random words as in zeros; four bytes short
+// of the mate (P+24) the exchange is seen.
+TEST(Checksum, MatesExchangedGoUnseenUnlessABorrowChanges) {
+    const size_t p = 8 * 10 + 2, mate = p + 12, short_of_it = p + 10;
+    for (Image kind : {Image::Random, Image::Zeros}) {
+        Words w = image_of(kind, 4096);
+        w[p] = 0x1111;
+        w[mate] = w[short_of_it] = 0x2222;
+        SwapCheck written = twin(w);
+        std::swap(w[p], w[mate]);
+        EXPECT_TRUE(twin(w) == written);
+        std::swap(w[p], w[mate]);
+        std::swap(w[p], w[short_of_it]);
+        EXPECT_FALSE(twin(w) == written);
+    }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,6 +60,7 @@ struct Event {
         ShellBreak,   // the shell's "Terminate batch ...?" after a Break
         Pause,        // "Press any key to continue" (PAUSE)
         GuestWaits,   // the test guest's "C3.VKT waits for a key"
+        BenchMark,    // TIMER MARK's "BENCH MARK <label>"; label: the rest
     };
     Kind kind;
     std::string label;
@@ -85,6 +87,14 @@ public:
     // The disk in B: at boot (two drives); A: holds the boot disk.
     void at_boot_in_b(const path& image) { boot_b_ = image; }
     void config(const std::string& line) { config_.push_back(line); }  // added to CONFIG.SYS
+    // The period-PC bench's settings: more of QEMU's options ("-icount",
+    // "shift=7,align=on,sleep=on"), options for C:'s -drive
+    // (",throttling.bps-total=1048576"), and D:, a hard disk that is a copy
+    // of C: as it stands at boot().
+    void qemu_option(const std::string& arg) { qemu_args_.push_back(arg); }
+    void hard_disk_options(const std::string& o) { hd_options_ = o; }
+    void second_hard_disk() { d_drive_ = true; }
+    void qemu_time_limit(int seconds) { qemu_seconds_ = seconds; }  // 300 unless told
     void cmd(const std::string& line) { lines_.push_back(line); }        // added to AUTOEXEC.BAT
     void env(const std::string& name, const std::string& value) { cmd("set " + name + "=" + value); }
     // Records the errorlevel into dos_file as "RC=N" (the DOSBox harness's lines).
@@ -124,6 +134,12 @@ public:
     // Interrupt vector n from the vector table, segment:offset.
     uint32_t vector(int n);
     void change(char drive, const path& image);
+    // Bytes read and written so far, by QEMU's count, for each hard disk:
+    // "C", "D" (its floppy controller counts nothing).
+    struct Moved {
+        long long read = 0, written = 0;
+    };
+    std::map<std::string, Moved> moved();
     void eject(char drive);
     void pause(double seconds);
 
@@ -154,7 +170,10 @@ private:
     long hd_offset_ = 0;
     int drives_ = 2;
     path boot_b_;
-    std::vector<std::string> config_, lines_;
+    std::vector<std::string> config_, lines_, qemu_args_;
+    std::string hd_options_;
+    bool d_drive_ = false;
+    int qemu_seconds_ = 300;
     std::vector<long> bad_sectors_;
     path in_drive_[2];  // the image in A: and B:, empty when none
     int pid_ = -1, to_qemu_ = -1, from_qemu_ = -1;

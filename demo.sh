@@ -4,23 +4,40 @@
 # service and asks for a run with station code 07 in hard-disk mode; the
 # test guest runs and creates its per-station files; the host comes back
 # and checks itself. Prints what the user saw and the host's verdict; exits
-# non-zero when anything is wrong.
-#   ./demo.sh            headless
-#   ./demo.sh --window   in a DOSBox window (needs $DISPLAY)
-#   ./demo.sh --watch    a SingleDrive run at human speed, with a
-#                        screenshot at each prompt (tools/watch.sh)
+# non-zero when anything is wrong. Usage below.
 # BUILD_DIR (absolute) names another build tree than build/.
 set -euo pipefail
+usage() {
+  cat <<'EOF'
+usage: ./demo.sh [--window | --watch [DIR]]
+Builds the DOS programs (installing what is missing, as root) and runs a
+hard-disk run with station code 07 in DOSBox, then prints what the user
+saw, the guest's files and the host's verdict (HOST INTACT).
+  (none)         headless
+  --window       in a DOSBox window (needs a display: $DISPLAY)
+  --watch [DIR]  a one-drive run with two swap disks in a window, keys
+                 pressed at human speed, a screenshot at each prompt into
+                 DIR (default build/watch); without a display under Xvfb
+Exits 0 when the host came back intact, 1 when not.
+EOF
+}
 cd "$(dirname "$0")"
-[ "${1:-}" = "--watch" ] && { shift; exec tools/watch.sh "$@"; }
 window=0
-[ "${1:-}" = "--window" ] && window=1
+case ${1:-} in
+'') ;;
+--watch) shift; exec tools/watch.sh "$@" ;;
+--window) window=1 ;;
+-h | --help) usage; exit 0 ;;
+*) echo "demo: unknown option: $1" >&2; usage >&2; exit 2 ;;
+esac
+[ $# -le 1 ] || { echo "demo: too many arguments" >&2; usage >&2; exit 2; }
 build=${BUILD_DIR:-build}
 if [ "$build" = build ]; then
   cmake/build.sh dos_programs >/dev/null
-else
+elif [ ! -f "$build/dos/LAUNCH.EXE" ]; then
   # a tree of the caller's (the tests'): used as it is, built only when empty
-  [ -f "$build/dos/LAUNCH.EXE" ] || cmake --build "$build" --target dos_programs >/dev/null
+  echo "demo: building the DOS programs into $build" >&2
+  cmake --build "$build" --target dos_programs >/dev/null
 fi
 work=$(mktemp -d)
 trap '[ "${KEEP:-}" ] || rm -rf "$work"' EXIT
@@ -48,8 +65,14 @@ LAUNCH.EXE /RUN HOST.EXE > SCREEN.TXT
 exit
 CONF
 if [ $window = 1 ] && [ -n "${DISPLAY:-}" ]; then
+  echo "demo: starting DOSBox in a window on $DISPLAY" >&2
   HOME="$work" timeout 120 dosbox -conf "$work/dosbox.conf" -exit >"$work/dosbox.log" 2>&1 || true
 else
+  if [ $window = 1 ]; then
+    echo "demo: no display (DISPLAY is not set): starting DOSBox headless" >&2
+  else
+    echo "demo: starting DOSBox, headless" >&2
+  fi
   HOME="$work" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
     timeout 60 dosbox -conf "$work/dosbox.conf" -noconsole -exit >"$work/dosbox.log" 2>&1 || true
 fi

@@ -26,12 +26,14 @@ else()
 endif()
 
 # What the launcher's resize keeps behind its last resident byte: it keeps
-# (L + DOS_SLACK) / 16 + 1 paragraphs, L that byte's offset from 0400h. The
+# (L + DOS_RESIZE_EXTRA) / 16 + 1 paragraphs, L that byte's offset from 0400h. The
 # resize (launcher/main.cpp), the linker script's check of what must lie
 # below the block (cmake/dos.ld), the MZ writer's report and tools/figures.sh
 # all take it from here.
-set(DOS_SLACK 1500)
-list(APPEND DOS_CXX_FLAGS -DDOS_SLACK=${DOS_SLACK})
+# Not all slack: the PSP's 256 bytes and the 1,024-byte stack area are in
+# it, which leaves 220 bytes of slack behind the last resident byte.
+set(DOS_RESIZE_EXTRA 1500)
+list(APPEND DOS_CXX_FLAGS -DDOS_RESIZE_EXTRA=${DOS_RESIZE_EXTRA})
 set(DOS_ASM_FLAGS -m16 -Wa,--noexecstack)
 set(DOS_LDSCRIPT ${CMAKE_SOURCE_DIR}/cmake/dos.ld)
 set(DOS_OUT ${CMAKE_BINARY_DIR}/dos)
@@ -72,15 +74,17 @@ function(dos_objects NAME)
   set_target_properties(${NAME} PROPERTIES DOS_CALLS ${calls})
 endfunction()
 
-# dos_program(NAME FILE OBJECTS objlib... [SP hex] [NEAR [STACKS budget...]]
-#             [FIT] [EXCLUDE_FROM_ALL])
+# dos_program(NAME FILE OBJECTS objlib... [SP hex] [NEAR [STACKS budget...]
+#             [PASS_THROUGHS entry:most...]] [BUDGET paras] [FIT] [EXCLUDE_FROM_ALL])
 # Links the object libraries into build/dos/FILE; NEAR: with near calls;
 # FIT: the header asks DOS for just the block the program keeps.
 # The link of a NEAR program fails when tools/linkcheck finds a 32-bit call
 # or return, a function that reads an argument from the stack, or a stack
-# of STACKS (ENTRY:FLOOR:RESERVE) deeper than its budget.
+# of STACKS (ENTRY:FLOOR:RESERVE) deeper than its budget, or a pass-through
+# of PASS_THROUGHS longer than its most; the MZ writer fails when the
+# resident part passes BUDGET paragraphs.
 function(dos_program NAME)
-  cmake_parse_arguments(P "NEAR;FIT;EXCLUDE_FROM_ALL" "FILE;SP" "OBJECTS;STACKS" ${ARGN})
+  cmake_parse_arguments(P "NEAR;FIT;EXCLUDE_FROM_ALL" "FILE;SP;BUDGET" "OBJECTS;STACKS;PASS_THROUGHS" ${ARGN})
   set(want FAR)
   set(link "")
   set(check "")
@@ -91,6 +95,9 @@ function(dos_program NAME)
     foreach(s ${P_STACKS})
       list(APPEND check --stack ${s})
     endforeach()
+    foreach(s ${P_PASS_THROUGHS})
+      list(APPEND check --pass-through ${s})
+    endforeach()
   endif()
   if(NOT P_SP)
     set(P_SP 3F2)
@@ -98,6 +105,9 @@ function(dos_program NAME)
   set(fit "")
   if(P_FIT)
     set(fit --fit)
+  endif()
+  if(P_BUDGET)
+    list(APPEND fit --budget ${P_BUDGET})
   endif()
   set(objs "")
   foreach(lib ${P_OBJECTS})
@@ -111,16 +121,18 @@ function(dos_program NAME)
   set(bin ${DOS_OUT}/${NAME}.bin)
   add_custom_command(
     OUTPUT ${DOS_OUT}/${P_FILE}
+    BYPRODUCTS ${DOS_OUT}/${NAME}.size
     # nothing of an earlier link stays when this one fails
-    COMMAND ${CMAKE_COMMAND} -E rm -f ${DOS_OUT}/${P_FILE}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${DOS_OUT}/${P_FILE} ${DOS_OUT}/${NAME}.size
     # Linked through the driver so that -flto optimises the whole program.
     COMMAND ${CMAKE_CXX_COMPILER} ${DOS_CXX_FLAGS} ${link} -nostdlib -static -no-pie
             -Wl,--gc-sections,--no-warn-rwx-segments,--build-id=none,-T,${DOS_LDSCRIPT},-Map,${DOS_OUT}/${NAME}.map
-            -Wl,--defsym,resident_slack=${DOS_SLACK}
+            -Wl,--defsym,resident_extra=${DOS_RESIZE_EXTRA}
             -o ${elf} ${objs}
     ${check}
     COMMAND objcopy -O binary ${elf} ${bin}
-    COMMAND mzwrite ${bin} ${DOS_OUT}/${P_FILE} --sp ${P_SP} --slack ${DOS_SLACK} --symbols ${elf} ${fit}
+    COMMAND mzwrite ${bin} ${DOS_OUT}/${P_FILE} --sp ${P_SP} --extra ${DOS_RESIZE_EXTRA} --symbols ${elf} ${fit}
+            --report ${DOS_OUT}/${NAME}.size
     DEPENDS ${objs} ${P_OBJECTS} mzwrite linkcheck ${DOS_LDSCRIPT} ${CMAKE_SOURCE_DIR}/cmake/near/as
     COMMAND_EXPAND_LISTS
     VERBATIM)
@@ -130,4 +142,46 @@ function(dos_program NAME)
     add_custom_target(${NAME} ALL DEPENDS ${DOS_OUT}/${P_FILE})
     add_dependencies(dos_programs ${NAME})
   endif()
+endfunction()
+
+# dos_layer_check(NAME objlib...): a step of the build, target NAME, that
+# fails when an object of the libraries uses a symbol of a layer above its
+# own (tools/layercheck.h). It reads copies of the objects built without
+# LTO, whose symbols are what the code really references, asm text
+# included; the list it reads is NAME.txt in the build tree.
+function(dos_layer_check NAME)
+  set(cxx ${DOS_CXX_FLAGS})
+  list(REMOVE_ITEM cxx -flto)
+  list(APPEND cxx -fno-lto)
+  set(lines "")
+  set(copies "")
+  foreach(lib ${ARGN})
+    get_target_property(sources ${lib} SOURCES)
+    get_target_property(dir ${lib} SOURCE_DIR)
+    get_target_property(calls ${lib} DOS_CALLS)
+    get_target_property(defs ${lib} COMPILE_DEFINITIONS)
+    set(abs "")
+    foreach(s ${sources})
+      if(NOT IS_ABSOLUTE ${s})
+        set(s ${dir}/${s})
+      endif()
+      list(APPEND abs ${s})
+    endforeach()
+    set(asm ${DOS_ASM_FLAGS})
+    if(calls STREQUAL NEAR)
+      list(APPEND asm ${DOS_NEAR_FLAGS})
+    endif()
+    add_library(${lib}_nolto OBJECT ${abs})
+    target_compile_options(${lib}_nolto PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${cxx}> $<$<COMPILE_LANGUAGE:ASM>:${asm}>)
+    target_include_directories(${lib}_nolto PRIVATE ${CMAKE_SOURCE_DIR})
+    if(defs)
+      target_compile_definitions(${lib}_nolto PRIVATE ${defs})
+    endif()
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${dir})
+    string(APPEND lines "${folder} $<JOIN:$<TARGET_OBJECTS:${lib}_nolto>,\n${folder} >\n")
+    list(APPEND copies ${lib}_nolto)
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/${NAME}.txt CONTENT "${lines}")
+  add_custom_target(${NAME} ALL COMMAND layercheck ${CMAKE_BINARY_DIR}/${NAME}.txt VERBATIM)
+  add_dependencies(${NAME} layercheck ${copies})
 endfunction()

@@ -8,10 +8,11 @@
    reads them, so the start-up code lies over them: .boot.late (code and
    data used up to the utility's EXEC) and .boot.exec (what that EXEC
    reads), then .boot.early (code that has finished before the resize).
-   The resize keeps (L + resident_slack) / 16 + 1 paragraphs, L the offset
-   of the last kept byte from 0400h (the slack is DOS_SLACK of
-   cmake/dos.cmake, given to the link as a symbol), and DOS writes a memory control block right
-   behind them: all but .boot.early must lie below it. */
+   The resize keeps (L + resident_extra) / 16 + 1 paragraphs, L the offset
+   of the last kept byte from 0400h (resident_extra is DOS_RESIZE_EXTRA of
+   cmake/dos.cmake, given to the link as a symbol), and DOS writes a
+   memory control block right behind them: all but .boot.early must lie
+   below it. docs/design.md draws the whole map. */
 OUTPUT_FORMAT(elf32-i386)
 OUTPUT_ARCH(i386)
 ENTRY(dos_entry)
@@ -49,7 +50,7 @@ PROVIDE(swaprun_state = host_vectors + (DEFINED(host_vectors_size) ? host_vector
    Then where DOS writes the memory control block after the resize. */
 run_state_end = DEFINED(swaprun_state_size) ? swaprun_state + swaprun_state_size : swaprun_state;
 resident_end = DEFINED(host_vectors_size) ? MAX(run_state_end, boot_late_end) : image_end;
-block_end = ((resident_end - 0x401 + resident_slack) / 16 + 1) * 16 - 0x100;
+block_end = ((resident_end - 0x401 + resident_extra) / 16 + 1) * 16 - 0x100;
 ASSERT(__init_end == __init_start, "global constructors cannot run here")
 ASSERT(image_end <= 0xFFF0, "image does not fit one segment")
 ASSERT(boot_kept_end <= block_end, "start-up code or data used after the resize lies above the kept block")

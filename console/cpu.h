@@ -1,7 +1,7 @@
 // The few processor operations C++ needs: interrupt masking, the code
 // segment, which is also DS, ES and SS whenever C++ runs, 16-bit constants,
 // a value hidden from the optimiser, a bit-table test, and the near call
-// of an asm routine that takes its inputs in AX and CX.
+// of the host's screen thunk.
 #pragma once
 #include <stdint.h>
 
@@ -70,16 +70,15 @@ ASM_INLINE bool byte_pair_in_set(uint16_t pair, const uint8_t (&below80)[16]) {
         : [s] "Q"(pair), [tab] "m"(below80));
     return in;
 }
-// The near call of an asm routine that takes AX and CX, both loaded 16-bit
-// here (g++ would load constants 32-bit), keeps EBX, ESI, EDI and EBP and
-// gives its result in AX.
-#define CALL_AX_CX(routine, ax, cx)                                                         \
-    ({                                                                                      \
-        uint16_t r_;                                                                        \
-        asm volatile("movw %w[c], %%cx\n\tmovw %w[a], %%ax\n\tcallw " #routine              \
-                     : "=a"(r_)                                                             \
-                     : [a] "g"(ax), [c] "g"(cx)                                             \
-                     : "memory", "cc", "ecx", "edx");                                       \
-        r_;                                                                                 \
-    })
+// The near call of host/screen.S's screen_thunk with its AX and CX, both
+// loaded 16-bit here (g++ would load constants 32-bit); it keeps EBX, ESI,
+// EDI and EBP and gives the host's reply in AL.
+ASM_INLINE uint8_t screen_thunk_call(uint16_t ax, uint16_t cx) {
+    uint16_t r;
+    asm volatile("movw %w[c], %%cx\n\tmovw %w[a], %%ax\n\tcallw screen_thunk"
+                 : "=a"(r)
+                 : [a] "g"(ax), [c] "g"(cx)
+                 : "memory", "cc", "ecx", "edx");
+    return (uint8_t)r;
+}
 #endif

@@ -5,6 +5,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "console/dos_defs.h"
 #include "console/far.h"
 #include "console/inline.h"
 
@@ -182,10 +183,6 @@ ASM_INLINE bool dos_resize(uint16_t seg, uint16_t paras) {
                  : INT_CLOBBERS, "ecx", "edx");
     return !cf;
 }
-// Where upper memory begins: conventional memory ends at 640 KB, and a
-// block from here on is one DOS put into a UMB.
-constexpr uint16_t kUpperMemory = 0xA000;
-
 // 21h/58h: AX = 5800h get / 5801h set the allocation strategy, 5802h get /
 // 5803h set the UMB link state (DOS 5 and later), BX the value to set.
 // Gives AL (every value fits it; a link-state get leaves AH), or FFh where
@@ -287,11 +284,13 @@ ASM_INLINE void bios_set_cursor(uint8_t page, uint16_t row_col) {
                  : [b] "g"((uint16_t)(page << 8)), [d] "g"(row_col)
                  : INT_CLOBBERS, "ebx", "ecx", "edx");
 }
-// The BIOS tick count's low word at 0040:006Ch, about 18.2 a second. FS
+// The BIOS tick count's low word (BDA_TICKS), about 18.2 a second. FS
 // from a pushed byte: far_read16 would load the segment 32-bit.
 ASM_INLINE uint16_t bios_tick_low() {
     uint16_t t;
-    asm volatile("pushw $0x40\n\tpopw %%fs\n\tmovw %%fs:0x6C, %0" : "=r"(t));
+    asm volatile("pushw %[bda]\n\tpopw %%fs\n\tmovw %%fs:%c[ticks], %0"
+                 : "=r"(t)
+                 : [bda] "i"(BDA_SEGMENT), [ticks] "i"(BDA_TICKS));
     return t;
 }
 // Returns once `ticks` ticks have passed since `since`, a bios_tick_low
@@ -299,10 +298,10 @@ ASM_INLINE uint16_t bios_tick_low() {
 // midnight makes the wait longer, never shorter.
 ASM_INLINE void bios_wait_ticks(uint16_t since, uint8_t ticks) {
     uint16_t ax;
-    asm volatile("pushw $0x40\n\tpopw %%fs\n1:\tmovw %%fs:0x6C, %%ax\n\tsubw %w[s], %%ax\n\t"
+    asm volatile("pushw %[bda]\n\tpopw %%fs\n1:\tmovw %%fs:%c[t], %%ax\n\tsubw %w[s], %%ax\n\t"
                  "cmpw %[n], %%ax\n\tjl 1b"
                  : "=&a"(ax)
-                 : [s] "r"(since), [n] "i"(ticks)
+                 : [s] "r"(since), [n] "i"(ticks), [bda] "i"(BDA_SEGMENT), [t] "i"(BDA_TICKS)
                  : "cc");
 }
 // 16h/01h: true while a key waits.

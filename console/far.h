@@ -53,13 +53,19 @@ inline void far_write16_disp(uint16_t seg, uint16_t base, uint16_t d, uint16_t v
     far_write16(seg, (uint16_t)(base + d), v);
 }
 inline uint8_t far_field8(const FarPointer& p, uint16_t d) { return far_read8(p.seg, (uint16_t)(p.off + d)); }
-// The segment fs_follow chose, for the fs_ reads.
-inline uint16_t host_fs;
-inline void fs_follow(uint16_t seg, uint16_t at) { host_fs = far_read16(seg, at); }
-inline uint16_t fs_read16(uint16_t off) { return far_read16(host_fs, off); }
-inline bool fs_equal16(uint16_t off, uint16_t v) { return fs_read16(off) == v; }
-inline uint8_t fs_field8(uint16_t at, uint16_t d) {
-    return far_field8(FarPointer{fs_read16(at), fs_read16((uint16_t)(at + 2))}, d);
+inline bool follow_equal16(uint16_t seg, uint16_t at, uint16_t off, uint16_t v) {
+    return far_read16(far_read16(seg, at), off) == v;
+}
+inline uint8_t follow_field8(uint16_t seg, uint16_t at, uint16_t ptr, uint16_t d) {
+    uint16_t s = far_read16(seg, at);
+    return far_field8(FarPointer{far_read16(s, ptr), far_read16(s, (uint16_t)(ptr + 2))}, d);
+}
+inline void follow_read16x3(uint16_t seg, uint16_t at, uint16_t o1, uint16_t o2, uint16_t o3, uint16_t* v1,
+                            uint16_t* v2, uint16_t* v3) {
+    uint16_t s = far_read16(seg, at);
+    *v1 = far_read16(s, o1);
+    *v2 = far_read16(s, o2);
+    *v3 = far_read16(s, o3);
 }
 
 #else
@@ -139,32 +145,36 @@ FAR_INLINE uint8_t far_field8(const FarPointer& p, uint16_t d) {
     return v;
 }
 // Reads from a segment that is itself named in far memory, as the host's
-// global data is in its stack segment. fs_follow loads FS with the word at
+// global data is in its stack segment: FS is loaded with the word at
 // seg:at by one move from memory, neither segment passing through a
-// register; the fs_ reads after it take FS as it stands, so nothing that
-// loads FS (a far access, a call) may come between. Constant offsets only.
-FAR_INLINE void fs_follow(uint16_t seg, uint16_t at) {
-    asm volatile("movw %w0, %%fs\n\tmovw %%fs:%1, %%fs" ::"rm"(seg), "m"(FAR_AT(uint16_t, at)));
-}
-FAR_INLINE uint16_t fs_read16(uint16_t off) {
-    uint16_t v;
-    asm volatile("movw %%fs:%1, %0" : "=r"(v) : "m"(FAR_AT(uint16_t, off)));
-    return v;
-}
-// Compared in place, with no register for the word.
-FAR_INLINE bool fs_equal16(uint16_t off, uint16_t v) {
+// register, and the reads through it follow in the same asm, so no far
+// access or call can come between. Constant offsets only.
+// The word at off there, compared in place with no register for it.
+FAR_INLINE bool follow_equal16(uint16_t seg, uint16_t at, uint16_t off, uint16_t v) {
     bool same;
-    asm volatile("cmpw %w1, %%fs:%2" : "=@ccz"(same) : "r"(v), "m"(FAR_AT(uint16_t, off)));
+    asm volatile("movw %w1, %%fs\n\tmovw %%fs:%2, %%fs\n\tcmpw %w3, %%fs:%4"
+                 : "=@ccz"(same)
+                 : "rm"(seg), "m"(FAR_AT(uint16_t, at)), "r"(v), "m"(FAR_AT(uint16_t, off)));
     return same;
 }
-// The byte d into the structure whose far pointer is at FS:at: one LFS,
-// then d as displacement. In AL, where the tests of a flags byte are
+// The byte d into the structure whose far pointer is at ptr there: one
+// LFS, then d as displacement. In AL, where the tests of a flags byte are
 // shortest.
-FAR_INLINE uint8_t fs_field8(uint16_t at, uint16_t d) {
+FAR_INLINE uint8_t follow_field8(uint16_t seg, uint16_t at, uint16_t ptr, uint16_t d) {
     uint8_t v;
     uint16_t off;
-    asm volatile("lfsw %%fs:%2, %1\n\tmovb %%fs:%c3(%1), %0" : "=a"(v), "=&b"(off) : "m"(FAR_AT(uint16_t, at)), "i"(d));
+    asm volatile("movw %w2, %%fs\n\tmovw %%fs:%3, %%fs\n\tlfsw %%fs:%4, %1\n\tmovb %%fs:%c5(%1), %0"
+                 : "=a"(v), "=&b"(off)
+                 : "rm"(seg), "m"(FAR_AT(uint16_t, at)), "m"(FAR_AT(uint16_t, ptr)), "i"(d));
     return v;
+}
+// Three words there.
+FAR_INLINE void follow_read16x3(uint16_t seg, uint16_t at, uint16_t o1, uint16_t o2, uint16_t o3, uint16_t* v1,
+                                uint16_t* v2, uint16_t* v3) {
+    asm volatile("movw %w3, %%fs\n\tmovw %%fs:%4, %%fs\n\tmovw %%fs:%5, %0\n\tmovw %%fs:%6, %1\n\tmovw %%fs:%7, %2"
+                 : "=&r"(*v1), "=&r"(*v2), "=r"(*v3)
+                 : "rm"(seg), "m"(FAR_AT(uint16_t, at)), "m"(FAR_AT(uint16_t, o1)), "m"(FAR_AT(uint16_t, o2)),
+                   "m"(FAR_AT(uint16_t, o3)));
 }
 // Block copies swap DS (source) or ES (target) for one rep movsb and put it
 // back at once: C++ never runs with either changed.

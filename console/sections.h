@@ -5,7 +5,8 @@
 // BOOT_EXEC_DATA is what the utility's EXEC reads, laid last: it may reach
 // past the run state into the slack the resize keeps, but not into the
 // memory control block DOS writes behind the block. BOOT_EARLY has finished
-// before the resize, so it may lie above the block.
+// before the resize, so it may lie above the block. docs/design.md draws
+// the map; cmake/dos.ld lays it out and asserts it.
 #pragma once
 
 #ifdef HOST_BUILD

@@ -2,11 +2,11 @@
 
 #include <stddef.h>
 
-static_assert(offsetof(ConsoleState, startup_vectors) == CN_STARTUP_VECTORS);
-static_assert(offsetof(ConsoleState, utility_slot) == CN_UTILITY_SLOT);
-static_assert(offsetof(ConsoleState, exec) == CN_EXEC_PARAMS);
-static_assert(offsetof(ConsoleState, own_psp) == CN_OWN_PSP);
-static_assert(offsetof(ConsoleState, exec_slot) == CN_EXEC_SLOT);
+static_assert(offsetof(ConsoleState, process.startup_vectors) == CN_STARTUP_VECTORS);
+static_assert(offsetof(ConsoleState, process.utility_slot) == CN_UTILITY_SLOT);
+static_assert(offsetof(ConsoleState, process.exec) == CN_EXEC_PARAMS);
+static_assert(offsetof(ConsoleState, process.own_psp) == CN_OWN_PSP);
+static_assert(offsetof(ConsoleState, process.exec_slot) == CN_EXEC_SLOT);
 
 constinit ConsoleState console_state = {
     .msg = {MESSAGE_TABLE(MESSAGE_INIT)},

@@ -3,15 +3,14 @@
 #include "console/cpu.h"
 
 bool check_caller(uint16_t s) {
-    fs_follow(s, host::kCheckSegment);
-    return fs_equal16(0x0004, s);
+    return follow_equal16(s, host::kCheckSegment, host::kCheckWord, s);
 }
 
 uint8_t fetch_host_flags(uint16_t s) {
-    fs_follow(s, host::kGlobalSegment);
-    return fs_field8(host::kSettings, host::kHostFlags);
+    return follow_field8(s, host::kGlobalSegment, host::kSettings, host::kHostFlags);
 }
 
+// The replies by 16-bit moves, where g++ loads 32-bit constants (8 bytes).
 uint16_t service_check_reply(uint8_t host_flags) {
     if (!(host_flags & 0x80)) return CONST16(0x3353);
     return swap_mode_of(host_flags) == SwapMode::HardDisk ? CONST16(0x5348) : CONST16(0x5346);

@@ -7,6 +7,7 @@
 
 namespace host {
 constexpr uint16_t kCheckSegment = 0x0000;   // S: segment X, X:0004h = S
+constexpr uint16_t kCheckWord = 0x0004;      // X: S in a genuine host
 constexpr uint16_t kGlobalSegment = 0x001A;  // S: segment G
 constexpr uint16_t kBlockSegment = 0x001E;   // S: the block to swap
 constexpr uint16_t kScreenService = 0x0072;  // S: FarPointer

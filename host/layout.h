@@ -11,4 +11,11 @@
 #define HS_QUERY_REPLY    12  /* byte, then HS_REDRAW: one load takes both */
 #define HS_REDRAW         13  /* byte */
 
+/* The host's ScreenService requests (AX): the query (AL 23h, AH the run
+   request's 33h left over), the switch (CL the mode) and the redraw (CL
+   the query's reply). */
+#define SCREEN_QUERY  0x3323
+#define SCREEN_SWITCH 0x0306
+#define SCREEN_REDRAW 0x000C
+
 #endif

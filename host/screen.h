@@ -6,5 +6,5 @@
 #include "console/cpu.h"
 
 inline uint8_t screen_call(uint16_t request, uint16_t argument) {
-    return (uint8_t)CALL_AX_CX(screen_thunk, request, argument);
+    return screen_thunk_call(request, argument);
 }

@@ -2,6 +2,7 @@
    SS:SP = image:03F2h. The utility is started from here, with nothing on the
    stack but the return from exec_common (saved SP 03F0h), so the run
    sequence's private stack below 03E8h never meets a live frame. */
+#include "console/dos_defs.h"
 #include "console/layout.h"
 #include "service/layout.h"
     .code16
@@ -14,7 +15,7 @@ dos_entry:
    started, whatever it returned. */
 utility_returned:
     setc %bl
-    movb $0x4c, %bh
+    movb $DOS_TERMINATE, %bh
     /* A launcher loaded high puts back the strategy it found (FFFFh:
        none); the UMB link it left alone. */
     pushw %bx
@@ -22,7 +23,7 @@ utility_returned:
     incw %bx
     jz 1f
     decw %bx
-    movw $0x5801, %ax
+    movw $MEM_SET_STRATEGY, %ax
     callw dos_int21
 1:  popw %bx
 /* BX = 4Cxxh with the return code; C++ keeps BX. */
@@ -44,7 +45,7 @@ boot_entry:
     /* the return code: 1 when the utility is not started */
     xorb $1, %al
     jz 1f
-    movb $0x4c, %ah
+    movb $DOS_TERMINATE, %ah
     xchgw %ax, %bx
     jmp the_end
 1:

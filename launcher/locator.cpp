@@ -1,5 +1,6 @@
 #include "launcher/locator.h"
 
+#include "console/dos_defs.h"
 #include "console/far.h"
 #include "console/pattern.h"
 #include "console/state.h"
@@ -68,10 +69,13 @@ BOOT_LATE static bool try_own_directory(uint16_t env) {
 
 BOOT_LATE bool find_utility() {
     if (utility_exists(boot.candidate)) return true;
-    uint16_t env = far_read16(console_state.own_psp, 0x2C);
+    uint16_t env = far_read16(console_state.process.own_psp, PSP_ENVIRONMENT);
     uint16_t at;
     // Without a PATH variable the search ends here, own directory untried.
+    // The first "PATH=" counts wherever it stands, even inside another
+    // variable's name or value ("MYPATH=C:\X"): DOS programs of the
+    // launcher's time find PATH so, and users' setups rely on it.
     if (!find_pattern(boot_names.path_prefix, env, 0, TextForm::Block, &at)) return false;
-    if (walk_path(env, (uint16_t)(at + 5))) return true;
+    if (walk_path(env, (uint16_t)(at + sizeof boot_names.path_prefix - 1))) return true;
     return try_own_directory(env) && utility_exists(boot.candidate);
 }

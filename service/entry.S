@@ -60,11 +60,14 @@ service_entry:
     jz 2f
     sti
     movb %al, %cl
-    /* 0306h: AL is 6 already */
-    movb $3, %ah
-    cmpb $6, %al
+    /* the switch back: AL is its mode already */
+#if (SCREEN_SWITCH & 0xFF) != 6
+#error the switch back to mode 6 is AL = 6
+#endif
+    movb $SCREEN_SWITCH >> 8, %ah
+    cmpb $SCREEN_SWITCH & 0xFF, %al
     je 3f
-    movw $0x000C, %ax
+    movw $SCREEN_REDRAW, %ax
 3:  lcallw *H(HS_SCREEN_SERVICE)
 2:  popw %cx
     popw %ax

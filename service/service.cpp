@@ -17,7 +17,7 @@ extern "C" uint16_t service_call(uint16_t function) {
     bool check = function == kServiceCheck;
     if (!check && !check_caller(s)) return kRunRequest;
     host_state.host_flags = fetch_host_flags(s);
-    // One fetch for both: g++ would copy it into each branch.
+    // One fetch for both: g++ would copy it into each branch (16 bytes).
     if (opaque(check)) return service_check_reply(host_state.host_flags);
     service_state.busy = true;
     run_swapped();

@@ -8,6 +8,7 @@
    for one of ours still has the launcher's PSP current. DOS loading the
    guest is ours too: the guest's PSP becomes current only once it is
    loaded. No DOS call is made here. */
+#include "console/dos_defs.h"
 #include "console/layout.h"
 #define STARTUP(n) %cs:console_state+CN_STARTUP_VECTORS+(n)*4
     .code16
@@ -29,7 +30,7 @@ ours:
 break_handler:
     callw ours
     je 9f
-    ljmp *STARTUP(0x23)
+    ljmp *STARTUP(VEC_BREAK)
 
 /* Entry: AH what DOS allows. Anyone else's error goes to the handler the
    launcher started with, the stack as DOS left it. For one of ours that
@@ -40,23 +41,24 @@ break_handler:
 critical_handler:
     callw ours
     je 1f
-    ljmp *STARTUP(0x24)
+    ljmp *STARTUP(VEC_CRITICAL)
     /* The word kept under the call is the flags of the Fail test, not AX:
-       popped, they answer it with no register to spare. The flags pushed
-       next are the handler's IRET frame: the compare makes them the equal
-       that `ours` left, whatever AH held, not the Fail test's. */
-1:  testb $0x08, %ah
+       popped, they answer it with no register to spare. The same flags go
+       again as the IRET frame of the handler's call: no one reads them. */
+1:  testb $CRIT_ALLOWS_FAIL, %ah
     pushfw
-    cmpw %ax, %ax
     pushfw
-    lcallw *STARTUP(0x24)
-    /* Ignore 0 and Abort 2 have bit 0 clear, Retry 1 and Fail 3 set */
+    lcallw *STARTUP(VEC_CRITICAL)
+    /* Ignore and Abort have bit 0 clear, Retry and Fail set */
+#if (CRIT_IGNORE | CRIT_ABORT) & 1 || !(CRIT_RETRY & CRIT_FAIL & 1)
+#error the answers' bit 0 tells them apart
+#endif
     testb $1, %al
     jnz 8f
-    movb $3, %al
+    movb $CRIT_FAIL, %al
     popfw
     jnz 9f
-    movb $1, %al
+    movb $CRIT_RETRY, %al
     iretw
 8:  popfw
     /* break_handler's too */

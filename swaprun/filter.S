@@ -1,15 +1,16 @@
 /* INT 21h while the guest runs. Every function but Create and Open costs two
    compares and the far jump. For those two the name is rewritten by C++ on
    a small stack of the launcher's own, which spares the guest's stack. */
+#include "console/dos_defs.h"
 #include "swaprun/layout.h"
 #define R(field) %cs:swaprun_state+field
     .code16
     .text
     .globl file_filter
 file_filter:
-    cmpb $0x3C, %ah
+    cmpb $DOS_CREATE, %ah
     je 1f
-    cmpb $0x3D, %ah
+    cmpb $DOS_OPEN, %ah
     je 1f
 pass:
     ljmp *R(SR_PREV_INT21)
@@ -42,10 +43,10 @@ pass:
        40h, the access bits, bit 3 and the inherit bit stay. An OR alone
        would turn deny modes into 50h-70h, which MS-DOS refuses. The flags
        come back after. */
-    cmpb $0x3D, %ah
+    cmpb $DOS_OPEN, %ah
     jne 2f
-    andb $0x8F, %al
-    orb $0x40, %al
+    andb $~OPEN_SHARING_BITS, %al
+    orb $OPEN_DENY_NONE, %al
 2:  popfw
     lssl R(SR_FILTER_ESP), %esp
     jmp pass

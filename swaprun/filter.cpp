@@ -1,6 +1,7 @@
 #include "swaprun/filter.h"
 
 #include "console/cpu.h"
+#include "console/dos_defs.h"
 #include "console/far.h"
 #include "console/sections.h"
 #include "console/vectors.h"
@@ -16,6 +17,6 @@ BOOT_EARLY void prepare_file_filter() { filter_vector.seg = code_segment(); }
 void install_file_filter() {
     if (!swaprun_state.station_id) return;
     irq_disable();
-    swaprun_state.prev_int21 = vector_exchange(0x21, filter_vector);
+    swaprun_state.prev_int21 = vector_exchange(VEC_DOS, filter_vector);
     irq_enable();
 }

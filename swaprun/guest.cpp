@@ -20,9 +20,10 @@ bool enter_guest_directory() {
 
 // The utility's parameters, with the empty tail: same environment, same FCBs.
 bool start_guest() {
-    // a 16-bit store of the constant: g++ would go through EAX
-    STORE_CONST16(console_state.exec.tail.off, swaprun_names.empty_tail);
-    if (!exec_program(swaprun_names.guest_name, &console_state.exec, &swaprun_state.guest_slot)) return true;
+    // a 16-bit store of the constant: g++ would go through EAX (4 bytes,
+    // kept while the launcher is at its budget)
+    STORE_CONST16(console_state.process.exec.tail.off, swaprun_names.empty_tail);
+    if (!exec_program(swaprun_names.guest_name, &console_state.process.exec, &swaprun_state.guest_slot)) return true;
     report_and_wait(console_state.msg.error_running);
     return false;
 }

@@ -1,6 +1,7 @@
 // The shape of a swap: how a count splits into pieces and parts, the disks
-// to ask for, and the station code in the swap names. Pure, so the host
-// tests can reach it.
+// to ask for, and the station code in the swap names. Free of DOS calls,
+// so the host tests can reach it; ask_for_disk shows the prompt it
+// decides on.
 #pragma once
 #include <stdint.h>
 
@@ -38,3 +39,5 @@ inline void ask_for_disk(DiskPrompt which, SwapMode mode) {
 // The two characters before the '.' become the station code, low byte
 // first; 0 puts back "__". Gives the '.'.
 char* stamp_name(char* name, uint16_t station);
+// All three swap names with the run's station code.
+void stamp_swap_names();

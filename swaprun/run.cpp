@@ -13,27 +13,28 @@
 #include "host/state.h"
 #include "swaprun/filter.h"
 #include "swaprun/guest.h"
+#include "swaprun/plan.h"
 #include "swaprun/state.h"
 #include "swaprun/swap.h"
 
 static void screen_step(uint16_t s) {
     host_state.screen_service = host::screen_service(s);
-    host_state.query_reply = screen_call(0x3323, 0);
+    host_state.query_reply = screen_call(SCREEN_QUERY, 0);
     if (host_state.query_reply != 6) return;
     uint8_t id = far_field8(host_state.screen_service, 3);
     // CX in 16 bits, the second value over the first: g++ picks between
-    // two 32-bit constants
+    // two 32-bit constants (4 bytes, kept while the launcher is at its
+    // budget)
     uint16_t cx = CONST16(2);
     if (id == 5 || id == 7 || id == 8) cx = CONST16(7);
-    screen_call(0x0306, cx);
+    screen_call(SCREEN_SWITCH, cx);
 }
 
 static void read_host(uint16_t s) {
     // FS at the host's global segment once for the three fields.
-    fs_follow(s, host::kGlobalSegment);
-    uint16_t system_drive = fs_read16(host::kSystemDrive);
-    uint16_t return_drive = fs_read16(host::kReturnDrive);
-    uint16_t station = fs_read16(host::kStationId);
+    uint16_t system_drive, return_drive, station;
+    follow_read16x3(s, host::kGlobalSegment, host::kSystemDrive, host::kReturnDrive, host::kStationId, &system_drive,
+                    &return_drive, &station);
     swaprun_state.system_drive = system_drive;
     swaprun_state.return_drive = return_drive;
     swaprun_state.station_id = station;
@@ -53,7 +54,7 @@ BOOT_EARLY bool prepare_run_handlers(uint16_t psp) {
     prepare_file_filter();
     FarPointer area;
     if (!dos_swappable_area(&area)) return false;
-    dos_psp_word = {(uint16_t)(area.off + 0x10), area.seg};
+    dos_psp_word = {(uint16_t)(area.off + SDA_CURRENT_PSP), area.seg};
     return far_read16(dos_psp_word.seg, dos_psp_word.off) == psp;
 }
 
@@ -61,21 +62,23 @@ BOOT_EARLY bool prepare_run_handlers(uint16_t psp) {
 // critical-error handlers: until the host's PSP is current again nothing
 // may end the launcher's process. Interrupts are masked.
 [[gnu::noinline]] static void load_startup_vectors() {
-    vectors_load_with(console_state.startup_vectors, 0x23, run_handlers);
+    static_assert(VEC_CRITICAL == VEC_BREAK + 1);
+    vectors_load_with(console_state.process.startup_vectors, VEC_BREAK, run_handlers);
 }
 
 // The allocation strategy and the UMB link the run found (DOS 5 and
 // later), put back once the block is taken again: neither a guest nor the
 // read-back changes them for the host.
 static void save_memory_mode() {
-    swaprun_state.memory_mode[0] = dos_get_memory_mode(0x5800);
-    swaprun_state.memory_mode[1] = dos_get_memory_mode(0x5802);
+    swaprun_state.memory_mode[0] = dos_get_memory_mode(MEM_GET_STRATEGY);
+    swaprun_state.memory_mode[1] = dos_get_memory_mode(MEM_GET_LINK);
 }
 
 // Link first on the way back: a strategy may name UMBs. A value DOS had
 // none of is not set.
 static void restore_memory_mode() {
-    for (uint8_t i = 2; i--;) dos_set_memory_mode((uint16_t)(0x5801 + 2 * i), swaprun_state.memory_mode[i]);
+    static_assert(MEM_SET_LINK == MEM_SET_STRATEGY + 2);
+    for (uint8_t i = 2; i--;) dos_set_memory_mode((uint16_t)(MEM_SET_STRATEGY + 2 * i), swaprun_state.memory_mode[i]);
 }
 
 // First fit may offer a free block below the host's, such as its freed
@@ -117,7 +120,7 @@ static void run_guest() {
     // Whatever mode is in force (LOADHIGH leaves high memory first, a
     // guest may leave last fit), the Allocate looks for the block where it
     // lay: in low memory, or in upper memory for a host loaded high.
-    dos_set_first_fit(swaprun_state.block_seg >= kUpperMemory);
+    dos_set_first_fit(swaprun_state.block_seg >= UPPER_MEMORY);
     allocate_block();
     restore_memory_mode();
     show_standby(console_state.msg.returning);
@@ -136,15 +139,15 @@ void run_swapped() {
     vectors_save(host_vectors);
     load_startup_vectors();
     swaprun_state.host_psp = dos_psp_read();
-    swaprun_state.host_dos_stack = far_read32(swaprun_state.host_psp, 0x2E);
-    swaprun_state.launcher_dos_stack = far_read32(console_state.own_psp, 0x2E);
+    swaprun_state.host_dos_stack = far_read32(swaprun_state.host_psp, PSP_DOS_STACK);
+    swaprun_state.launcher_dos_stack = far_read32(console_state.process.own_psp, PSP_DOS_STACK);
     // The run's handlers take a break or critical error for the
     // launcher's while its PSP is current, so the switch is made where DOS
     // keeps the PSP, with no DOS call before it, and the wind-up's Set PSP
     // is its last call. The guest's EXEC moves the DTA; read only now, as
     // every INT 21h call writes its caller's stack into the current
     // PSP:2Eh.
-    dos_psp_write(console_state.own_psp);
+    dos_psp_write(console_state.process.own_psp);
     dos_get_dta(swaprun_state.host_dta);
     irq_enable();
 
@@ -170,7 +173,7 @@ void run_swapped() {
     }
     dos_set_dta_from(swaprun_state.host_dta);
     dos_set_psp(swaprun_state.host_psp);
-    far_write32(console_state.own_psp, 0x2E, swaprun_state.launcher_dos_stack);
-    far_write32(swaprun_state.host_psp, 0x2E, swaprun_state.host_dos_stack);
+    far_write32(console_state.process.own_psp, PSP_DOS_STACK, swaprun_state.launcher_dos_stack);
+    far_write32(swaprun_state.host_psp, PSP_DOS_STACK, swaprun_state.host_dos_stack);
     vectors_load(host_vectors);
 }

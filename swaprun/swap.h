@@ -4,7 +4,6 @@
 
 #include "swaprun/state.h"
 
-void stamp_swap_names();
 // The block is the run state's block_seg and block_mcb.size, so that the
 // run's calls load nothing; the wrappers set them for a caller with a
 // block of its own (g++ drops the stores where they are the same).

@@ -27,7 +27,8 @@ for a in "$@"; do
     --markdown) markdown=1 ;;
     --check) check=1 ;;
     --no-build) build_first=0 ;;
-    -*) echo "usage: $0 [--markdown] [--check] [--no-build] [build dir]" >&2; exit 2 ;;
+    -h | --help) echo "usage: $0 [--markdown] [--check] [--no-build] [build dir]"; exit 0 ;;
+    -*) echo "figures: unknown option: $a" >&2; echo "usage: $0 [--markdown] [--check] [--no-build] [build dir]" >&2; exit 2 ;;
     *) build=$a ;;
     esac
 done
@@ -38,6 +39,7 @@ if [ $build_first = 1 ]; then
     if [ "$build" = "$here/build" ]; then
         "$here/cmake/build.sh" >/dev/null
     else
+        echo "figures: building into $build" >&2
         [ -f "$build/CMakeCache.txt" ] || cmake -S "$here" -B "$build" >/dev/null
         cmake --build "$build" -j "$(nproc)" >/dev/null
     fi
@@ -87,10 +89,10 @@ per_round() {
 # Code and data, and the resize the launcher makes from it.
 # The resident part ends at the run state's end; start-up code lies over it
 # and the host snapshot (cmake/dos.ld).
-# The slack is the link's (cmake/dos.cmake's DOS_SLACK).
+# The slack is the link's (cmake/dos.cmake's DOS_RESIZE_EXTRA).
 end=$(nm "$dos/launch.elf" | sed -n 's/^\([0-9a-f]*\) . resident_end$/\1/p')
-slack=$(nm "$dos/launch.elf" | sed -n 's/^\([0-9a-f]*\) . resident_slack$/\1/p')
-[ -n "$end" ] && [ -n "$slack" ] || { echo "figures: no resident_end or resident_slack in launch.elf" >&2; exit 1; }
+slack=$(nm "$dos/launch.elf" | sed -n 's/^\([0-9a-f]*\) . resident_extra$/\1/p')
+[ -n "$end" ] && [ -n "$slack" ] || { echo "figures: no resident_end or resident_extra in launch.elf" >&2; exit 1; }
 bytes=$((0x$end - 0x400))
 formula=$(((bytes - 1 + 0x$slack) / 16 + 1))
 
@@ -104,6 +106,7 @@ int21=$(printf '%s\n' "$pass" | sed -n 's/^INT 21h filter pass-through: \([0-9]*
 # The resident block as the utility stand-in sees it, and the swap store
 # (with its check, and without) against the plain program, 512 KB each.
 case $cycles in *[!0-9]*) fixed=$cycles ;; *) fixed="fixed $cycles" ;; esac
+echo "figures: measuring in three DOSBox runs (about a minute)" >&2
 r_check=10 r_plain=200
 dosbox_run "$fixed" "LAUNCH.EXE > NUL" \
     "SWAPDRV P=8000 BENCH=$r_check > CHECK.TXT" \

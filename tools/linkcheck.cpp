@@ -563,4 +563,30 @@ StackUse stack_use(const Program& p, const StackBudget& budget) {
     return u;
 }
 
+bool parse_pass(const std::string& text, PassBudget* budget) {
+    size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
+    char* end = nullptr;
+    unsigned long most = std::strtoul(text.c_str() + colon + 1, &end, 10);
+    if (*end) return false;
+    *budget = PassBudget{text.substr(0, colon), (unsigned)most};
+    return true;
+}
+
+PassThrough pass_through(const Program& p, const std::string& entry) {
+    PassThrough r;
+    auto e = p.symbols.find(entry);
+    if (e == p.symbols.end()) return r;
+    // local labels inside the entry are symbols too: read on through them
+    for (auto it = p.code.find(e->second); it != p.code.end() && r.instructions.size() < 32;
+         it = p.code.find(it->second.next)) {
+        r.instructions.push_back(it->second.text);
+        if (split(it->second.text).op.rfind("ljmp", 0) == 0) {
+            r.reached_far_jump = true;
+            break;
+        }
+    }
+    return r;
+}
+
 }  // namespace linkcheck

@@ -77,4 +77,18 @@ struct StackUse {
 };
 StackUse stack_use(const Program& p, const StackBudget& budget);
 
+// The pass-through of an interrupt entry: the instructions an ordinary call
+// runs, from the entry along the fall-through path to the first far jump.
+// ENTRY:MOST, the most it may take.
+struct PassBudget {
+    std::string entry;
+    unsigned most;
+};
+bool parse_pass(const std::string& text, PassBudget* budget);
+struct PassThrough {
+    std::vector<std::string> instructions;
+    bool reached_far_jump = false;
+};
+PassThrough pass_through(const Program& p, const std::string& entry);
+
 }  // namespace linkcheck

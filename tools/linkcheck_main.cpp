@@ -1,8 +1,10 @@
 // A step of linking a near-call program (cmake/dos.cmake): fails the build
-// when the program breaks the near-call rule or a stack is too deep for
-// its budget (tools/linkcheck.h).
+// when the program breaks the near-call rule, a stack is too deep for its
+// budget or a pass-through runs more instructions than its own
+// (tools/linkcheck.h).
 //
 // usage: linkcheck PROGRAM.ELF PROGRAM.MAP [--stack ENTRY:FLOOR:RESERVE]...
+//                  [--pass-through ENTRY:MOST]...
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,17 +14,23 @@
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: linkcheck PROGRAM.ELF PROGRAM.MAP [--stack ENTRY:FLOOR:RESERVE]...\n");
+        std::fprintf(stderr, "usage: linkcheck PROGRAM.ELF PROGRAM.MAP [--stack ENTRY:FLOOR:RESERVE]... "
+                             "[--pass-through ENTRY:MOST]...\n");
         return 2;
     }
     std::vector<linkcheck::StackBudget> stacks;
+    std::vector<linkcheck::PassBudget> passes;
     for (int i = 3; i < argc; ++i) {
         linkcheck::StackBudget s;
-        if (std::strcmp(argv[i], "--stack") || i + 1 == argc || !linkcheck::parse_budget(argv[i + 1], &s)) {
+        linkcheck::PassBudget b;
+        bool ok = i + 1 < argc;
+        if (ok && !std::strcmp(argv[i], "--stack") && linkcheck::parse_budget(argv[i + 1], &s)) stacks.push_back(s);
+        else if (ok && !std::strcmp(argv[i], "--pass-through") && linkcheck::parse_pass(argv[i + 1], &b)) passes.push_back(b);
+        else ok = false;
+        if (!ok) {
             std::fprintf(stderr, "linkcheck: bad argument %s\n", argv[i]);
             return 2;
         }
-        stacks.push_back(s);
         ++i;
     }
     std::ifstream map(argv[2]);
@@ -48,6 +56,17 @@ int main(int argc, char** argv) {
             std::printf("%s: %s's stack %Xh-%Xh: %u bytes deep (%s), %u reserved for interrupts, %u to spare\n",
                         name.c_str(), s.entry.c_str(), u.floor, u.top, u.deepest, u.via.c_str(), u.reserve,
                         u.top - u.floor - u.deepest - u.reserve);
+    }
+    for (const linkcheck::PassBudget& b : passes) {
+        linkcheck::PassThrough t = linkcheck::pass_through(p, b.entry);
+        if (!t.reached_far_jump)
+            problems.push_back(b.entry + "'s pass-through reaches no far jump");
+        else if (t.instructions.size() > b.most)
+            problems.push_back(b.entry + "'s pass-through runs " + std::to_string(t.instructions.size()) +
+                               " instructions, more than its " + std::to_string(b.most));
+        else
+            std::printf("%s: %s's pass-through: %zu instructions, at most %u\n", name.c_str(), b.entry.c_str(),
+                        t.instructions.size(), b.most);
     }
     for (const std::string& x : problems) std::fprintf(stderr, "linkcheck: %s: %s\n", name.c_str(), x.c_str());
     return problems.empty() ? 0 : 1;

@@ -16,8 +16,14 @@
 # Builds the DOS programs first when they are missing. BUILD_DIR names
 # another build tree (default: build).
 set -euo pipefail
+usage() { echo "usage: tools/make-disks.sh [--dosbox] [DIR]  (the images into DIR, default build/disks/)"; }
 apart=0
-if [ "${1:-}" = --dosbox ]; then apart=1; shift; fi
+case ${1:-} in
+-h | --help) usage; exit 0 ;;
+--dosbox) apart=1; shift ;;
+esac
+case ${1:-} in -*) echo "make-disks: unknown option: $1" >&2; usage >&2; exit 2 ;; esac
+[ $# -le 1 ] || { echo "make-disks: too many arguments" >&2; usage >&2; exit 2; }
 out=${1:+$(realpath -m "$1")}
 build=${BUILD_DIR:+$(realpath -m "$BUILD_DIR")}
 cd "$(dirname "$0")/.."
@@ -35,7 +41,7 @@ if [ $missing = 1 ]; then
   fi
   echo "make-disks: installing mtools" >&2
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq && apt-get install -y -qq mtools >/dev/null
+  apt-get update -qq && apt-get install -y -qq --no-install-recommends mtools >/dev/null
 fi
 
 programs=(LAUNCH.EXE QRLUTL.EXE HOST.EXE LTCHECK.EXE C3.VKT)
@@ -43,7 +49,7 @@ built=1
 for p in "${programs[@]}"; do [ -f "$build/dos/$p" ] || built=0; done
 if [ $built = 0 ]; then
   echo "make-disks: building the DOS programs into $build" >&2
-  cmake/install-deps.sh
+  cmake/install-deps.sh demo
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$build" -j "$(nproc)" --target dos_programs >/dev/null
 fi

@@ -2,11 +2,11 @@
 // The image is laid out as: a zeroed stack area of 0400h bytes, then the
 // flat binary (linked at 0400h). CS:IP = 0000:0400h, SS:SP = 0000:<sp>.
 //
-// usage: mzwrite IN.BIN OUT.EXE --slack N [--sp HEX] [--min-alloc PARAS]
-//                [--symbols ELF] [--fit]
+// usage: mzwrite IN.BIN OUT.EXE --extra N [--sp HEX] [--min-alloc PARAS]
+//                [--symbols ELF] [--fit] [--report FILE] [--budget PARAS]
 // Prints the code-and-data size and the resident paragraph count
 // (L + slack) / 16 + 1, L being the offset of the last resident byte
-// counted from 0400h and the slack cmake/dos.cmake's DOS_SLACK; fails when
+// counted from 0400h and the slack cmake/dos.cmake's DOS_RESIZE_EXTRA; fails when
 // that count does not cover PSP + image.
 // All of the image is resident and kept unless the ELF's symbols
 // resident_end and boot_kept_end (cmake/dos.ld) say where the resident part
@@ -15,6 +15,9 @@
 // --fit asks DOS for just the block the program keeps (min-alloc =
 // max-alloc), not for all free memory: DOS can then load it into an upper
 // memory block (LOADHIGH), and the resize only trims the page slack.
+// --budget fails when the resident paragraph count passes PARAS.
+// --report also writes the printed lines to FILE, for ./test.sh to show
+// after a build that had nothing to link.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,17 +33,25 @@ static void put16(std::vector<unsigned char>& v, unsigned at, unsigned x) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: mzwrite IN.BIN OUT.EXE --slack N [--sp HEX] [--min-alloc PARAS]\n");
+        std::fprintf(stderr, "usage: mzwrite IN.BIN OUT.EXE --extra N [--sp HEX] [--min-alloc PARAS]\n");
         return 2;
     }
-    unsigned sp = 0x3F2, slack = 0, min_alloc = 0, resident_end = 0, kept_end = 0;
+    unsigned sp = 0x3F2, slack = 0, min_alloc = 0, resident_end = 0, kept_end = 0, budget = 0;
     bool fit = false;
+    const char* report_file = nullptr;
+    std::string report;
+    auto say = [&](const std::string& line) {
+        std::fputs(line.c_str(), stdout);
+        report += line;
+    };
     for (int i = 3; i < argc; i += 2) {
         if (!std::strcmp(argv[i], "--fit")) { fit = true; --i; continue; }
         if (i + 1 >= argc) { std::fprintf(stderr, "mzwrite: %s needs a value\n", argv[i]); return 2; }
         if (!std::strcmp(argv[i], "--sp")) sp = std::strtoul(argv[i + 1], nullptr, 16);
-        else if (!std::strcmp(argv[i], "--slack")) slack = std::strtoul(argv[i + 1], nullptr, 10);
+        else if (!std::strcmp(argv[i], "--extra")) slack = std::strtoul(argv[i + 1], nullptr, 10);
         else if (!std::strcmp(argv[i], "--min-alloc")) min_alloc = std::strtoul(argv[i + 1], nullptr, 10);
+        else if (!std::strcmp(argv[i], "--report")) report_file = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--budget")) budget = std::strtoul(argv[i + 1], nullptr, 10);
         else if (!std::strcmp(argv[i], "--symbols")) {
             std::string cmd = std::string("nm ") + argv[i + 1];
             std::FILE* p = popen(cmd.c_str(), "r");
@@ -55,7 +66,8 @@ int main(int argc, char** argv) {
         }
         else { std::fprintf(stderr, "mzwrite: unknown option %s\n", argv[i]); return 2; }
     }
-    if (!slack) { std::fprintf(stderr, "mzwrite: no --slack\n"); return 2; }
+    if (!slack) { std::fprintf(stderr, "mzwrite: no --extra\n"); return 2; }
+    // the PSP, the stack area and the slack behind the last resident byte
     std::FILE* in = std::fopen(argv[1], "rb");
     if (!in) { std::perror(argv[1]); return 1; }
     std::vector<unsigned char> body(kStackArea, 0);
@@ -74,11 +86,17 @@ int main(int argc, char** argv) {
     unsigned last = code_data - 1;
     unsigned paras = (last + slack) / 16 + 1;
     unsigned needed = (0x100 + (kept_end > resident_end ? kept_end : resident_end) + 15) / 16;
-    std::printf("%s: code and data %u bytes, resident %u paragraphs (image needs %u)\n",
-                argv[2], code_data, paras, needed);
+    char line[512];
+    std::snprintf(line, sizeof line, "%s: code and data %u bytes, resident %u paragraphs (image needs %u)\n",
+                  argv[2], code_data, paras, needed);
+    say(line);
     if (paras < needed) {
         std::fprintf(stderr, "mzwrite: resident size %u paragraphs does not cover the image (%u)\n",
                      paras, needed);
+        return 1;
+    }
+    if (budget && paras > budget) {
+        std::fprintf(stderr, "mzwrite: resident size %u paragraphs passes the budget of %u\n", paras, budget);
         return 1;
     }
 
@@ -94,7 +112,8 @@ int main(int argc, char** argv) {
         unsigned block = 16 + (paged > load_paras ? paged : load_paras);
         if (block < paras) block = paras;
         min_alloc = max_alloc = block - 16 - load_paras;
-        std::printf("%s: asks DOS for %u paragraphs\n", argv[2], block);
+        std::snprintf(line, sizeof line, "%s: asks DOS for %u paragraphs\n", argv[2], block);
+        say(line);
     }
     hdr[0] = 'M';
     hdr[1] = 'Z';
@@ -114,5 +133,10 @@ int main(int argc, char** argv) {
     if (!out) { std::perror(argv[2]); return 1; }
     std::fwrite(hdr.data(), 1, hdr.size(), out);
     std::fwrite(body.data(), 1, body.size(), out);
-    return std::fclose(out) == 0 ? 0 : 1;
+    if (std::fclose(out) != 0) return 1;
+    if (report_file) {
+        std::FILE* r = std::fopen(report_file, "w");
+        if (!r || std::fputs(report.c_str(), r) < 0 || std::fclose(r) != 0) { std::perror(report_file); return 1; }
+    }
+    return 0;
 }

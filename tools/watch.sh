@@ -15,6 +15,16 @@
 # the verdict; exits 1 when the host did not come back intact or a
 # screenshot is missing, 3 when a tool is missing and cannot be installed.
 set -euo pipefail
+case ${1:-} in
+-h | --help)
+  echo "usage: ./demo.sh --watch [DIR]  (or tools/watch.sh [DIR])"
+  echo "A one-drive run with two swap disks in a DOSBox window (under Xvfb without"
+  echo "a display), ENTER pressed at each prompt; a PNG of each prompt into DIR"
+  echo "(default build/watch). Installs xvfb, imagemagick and x11-utils when missing."
+  exit 0 ;;
+-*) echo "watch: unknown option: $1" >&2; echo "usage: ./demo.sh --watch [DIR]" >&2; exit 2 ;;
+esac
+[ $# -le 1 ] || { echo "watch: too many arguments" >&2; echo "usage: ./demo.sh --watch [DIR]" >&2; exit 2; }
 out=${1:+$(realpath -m "$1")}
 build=${BUILD_DIR:+$(realpath -m "$BUILD_DIR")}
 cd "$(dirname "$0")/.."
@@ -27,7 +37,10 @@ if [ "$build" = build ]; then
   cmake/build.sh dos_programs >/dev/null
 else
   # a tree of the caller's (the tests'): used as it is, built only when empty
-  [ -f "$build/dos/LAUNCH.EXE" ] || cmake --build "$build" --target dos_programs >/dev/null
+  if [ ! -f "$build/dos/LAUNCH.EXE" ]; then
+    echo "watch: building the DOS programs into $build" >&2
+    cmake --build "$build" --target dos_programs >/dev/null
+  fi
 fi
 
 need=()
@@ -36,9 +49,9 @@ command -v import >/dev/null || need+=(imagemagick)
 command -v xwininfo >/dev/null || need+=(x11-utils)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" -eq 0 ]; then
-    echo "watch: installing ${need[*]}" >&2
+    echo "watch: installing ${#need[@]} package(s): ${need[*]} (apt-get, a minute or more)" >&2
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq && apt-get install -y -qq "${need[@]}" >/dev/null ||
+    apt-get update -qq && apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null ||
       { echo "watch: missing ${need[*]}, and installing failed" >&2; exit 3; }
   else
     echo "watch: missing ${need[*]}; install as root: sudo apt-get install ${need[*]}" >&2
@@ -63,6 +76,7 @@ if [ -z "${DISPLAY:-}" ]; then
   [ -s "$work/display" ] || { echo "watch: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
   DISPLAY=":$(head -n 1 "$work/display")"
   export DISPLAY
+  xvfb=1
 fi
 
 c="$work/c" a="$work/a"
@@ -114,6 +128,8 @@ echo done> C:\\DONE.TXT
 C:\\HPROBE.EXE K K > NUL
 echo shown> C:\\SHOWN.TXT
 CONF
+if [ -n "${xvfb:-}" ]; then where="under Xvfb (no display)"; else where="in a window on $DISPLAY"; fi
+echo "watch: starting DOSBox $where; ENTER at each prompt, two seconds apart" >&2
 HOME="$work" SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$work/dosbox.conf" -noconsole \
   >"$work/dosbox.log" 2>&1 &
 dosbox=$!
@@ -146,7 +162,12 @@ status=0
   await "$a/PRG" && shot 5-swap2 &&
   await "$c/DONE.TXT" && shot 6-host-back &&
   await "$c/SHOWN.TXT"
-} || { echo "  the walk-through stopped early"; status=1; }
+} || {
+  echo "  the walk-through stopped early"
+  # DOSBox's own words say why, when it ended before the run did
+  kill -0 "$dosbox" 2>/dev/null || sed 's/^/  dosbox: /' "$work/dosbox.log" | tail -n 5
+  status=1
+}
 kill "$dosbox" 2>/dev/null || true
 
 echo "== The host's verdict"

@@ -11,7 +11,7 @@
 #include "launcher/state.h"
 #include "host/state.h"
 #include "swaprun/state.h"
-#include "launcher/startup.h"
+#include "launcher/tail.h"
 #include "swaprun/filter.h"
 #include "swaprun/guest.h"
 #include "testbed/guest/out.h"
@@ -20,7 +20,7 @@
 static char buf[80];
 
 extern "C" uint8_t tb_main(uint16_t psp) {
-    console_state.own_psp = psp;
+    console_state.process.own_psp = psp;
     if (tb_getenv("GS_FLAGS", buf, sizeof buf)) host_state.host_flags = (uint8_t)tb_parse_hex(buf);
     swaprun_state.system_drive = tb_getenv("GS_DRIVE", buf, sizeof buf) ? (uint8_t)buf[0] : 'C';
     if (tb_getenv("GS_STATION", buf, sizeof buf) && buf[0] && buf[1])
@@ -28,10 +28,10 @@ extern "C" uint8_t tb_main(uint16_t psp) {
 
     // As the launcher leaves them for the utility.
     copy_command_tail(psp, boot.tail);
-    console_state.exec.environment = far_read16(psp, 0x2C);
-    console_state.exec.tail = FarPointer{NEAR(&boot.tail), code_segment()};
-    console_state.exec.fcb1 = FarPointer{0x5C, psp};
-    console_state.exec.fcb2 = FarPointer{0x6C, psp};
+    console_state.process.exec.environment = far_read16(psp, 0x2C);
+    console_state.process.exec.tail = FarPointer{NEAR(&boot.tail), code_segment()};
+    console_state.process.exec.fcb1 = FarPointer{0x5C, psp};
+    console_state.process.exec.fcb2 = FarPointer{0x6C, psp};
 
     bool entered = enter_guest_directory();
     uint8_t drive = dos_current_disk();

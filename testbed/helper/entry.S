@@ -107,6 +107,28 @@ int16_entry:
 int10_entry:
     BIOS_PASS h_prev_int10
 
+/* INT 1Ch, after each tick: DOSBox 0.74's BIOS never takes its count past
+   midnight. With a TICKSET in the script the helper does as a PC's BIOS:
+   at 1800B0h the count goes back to 0 and the day flag at 0040:0070h is
+   set. */
+    .globl int1c_entry
+int1c_entry:
+    cmpb $0, %cs:h_midnight
+    je 1f
+    pushw %ds
+    pushw $0x40
+    popw %ds
+    cmpw $0x18, 0x6e
+    jb 2f
+    ja 3f
+    cmpw $0xb0, 0x6c
+    jb 2f
+3:  movw $0, 0x6c
+    movw $0, 0x6e
+    movb $1, 0x70
+2:  popw %ds
+1:  ljmpw *%cs:h_prev_int1c
+
 /* The caller gets the flags the BIOS returned, its own IF and TF, and
    garbage where a careless TSR would leave it. */
 bios_return:

@@ -17,14 +17,14 @@ struct Regs {
     uint16_t ds, es, fs, gs;
 };
 
-// FAIL and SHORTWRITE count every call of fn; CRITERR and BREAK only the
-// target's.
-enum : uint8_t { RuleFail, RuleShort, RuleCrit, RuleBreak, RuleRequest };
+// FAIL, SHORTWRITE and TICKSET count every call of fn; CRITERR and BREAK
+// only the target's.
+enum : uint8_t { RuleFail, RuleShort, RuleTicks, RuleCrit, RuleBreak, RuleRequest };
 constexpr uint16_t kAhDefault = 0x100;  // CRITERR without its AH
 struct Rule {
     uint8_t fn, kind;
-    uint16_t nth, value, count;  // value: FAIL's AX, SHORTWRITE's bytes, CRITERR's DI
-    uint16_t ah;                 // CRITERR: AH, or kAhDefault
+    uint16_t nth, value, count;  // value: FAIL's AX, SHORTWRITE's bytes, CRITERR's DI, TICKSET's low word
+    uint16_t ah;                 // CRITERR: AH, or kAhDefault; TICKSET: the high word
     uint8_t times;               // CRITERR: raises in all, Retry answers included
 };
 
@@ -73,11 +73,12 @@ constexpr uint16_t kConfigMax = 8192;
 extern Script script;
 extern uint16_t log_seg, log_size;
 extern "C" {
-extern uint8_t h_keys_on, h_key_ticks;
-extern FarPointer h_prev_int21, h_prev_int16, h_prev_int10, h_indos;
+extern uint8_t h_keys_on, h_key_ticks, h_midnight;
+extern FarPointer h_prev_int21, h_prev_int16, h_prev_int10, h_prev_int1c, h_indos;
 void int21_entry();
 void int16_entry();
 void int10_entry();
+void int1c_entry();
 void int23_entry();
 void int24_entry();
 // AX, DX to the handler that was on INT 21h before; for calls that do not
@@ -91,6 +92,8 @@ void* memset(void* dst, int v, size_t n);
 void restart_script();
 // Also an empty log: the state right after loading; the script stays.
 void reset_state();
+// What the asm reads of the script, after it is loaded or replaced.
+void take_script_flags();
 
 // One DOS call with near buffers (DS = ES = CS): AX in and out, true when
 // the carry is clear.

@@ -111,6 +111,23 @@ bool parse_line(char* s) {
             ru = Rule{0x40, RuleShort, b, c, 0};
         }
         if (!ru.nth) return false;
+    } else if (same(w, "TICKSET")) {
+        if (sc.rule_count == kMaxRules || !number(word(&s), 16, &a) || a > 0xFF || !number(word(&s), 10, &b) || !b)
+            return false;
+        // hex, as the BIOS keeps it: below 1800B0h, where it wraps to 0
+        char* t = word(&s);
+        uint16_t n = 0, high = 0;
+        while (t[n]) ++n;
+        if (n > 4) {
+            char low[5];
+            for (uint8_t i = 0; i < 5; ++i) low[i] = t[n - 4 + i];
+            t[n - 4] = 0;
+            if (!number(t, 16, &high) || !number(low, 16, &c)) return false;
+        } else if (!number(t, 16, &c)) {
+            return false;
+        }
+        if (((uint32_t)high << 16 | c) >= 0x1800B0) return false;
+        sc.rules[sc.rule_count++] = Rule{(uint8_t)a, RuleTicks, b, c, 0, high};
     } else if (same(w, "CRITERR") || same(w, "BREAK") || same(w, "REQUEST")) {
         if (sc.rule_count == kMaxRules || !number(word(&s), 16, &a) || a > 0xFF || !number(word(&s), 10, &b) || !b)
             return false;
@@ -256,8 +273,7 @@ void own_vector(uint8_t n, uint16_t psp_off, void (*entry)()) {
                  : "a"(0x3400)
                  : "memory");
     h_indos = FarPointer{bx, es};
-    h_keys_on = script.flags & FlagKeys;
-    h_key_ticks = script.key_ticks;
+    take_script_flags();
     log_size = script.log_kb ? (uint16_t)(script.log_kb * 1024) : kLogDefault;
     reset_state();
     say("TBHELP installed\r\n");
@@ -265,9 +281,11 @@ void own_vector(uint8_t n, uint16_t psp_off, void (*entry)()) {
     h_prev_int21 = far_read_pointer(0, 0x84);
     h_prev_int16 = far_read_pointer(0, 0x58);
     h_prev_int10 = far_read_pointer(0, 0x40);
+    h_prev_int1c = far_read_pointer(0, 0x70);
     far_write_pointer(0, 0x84, FarPointer{NEAR(&int21_entry), code_segment()});
     far_write_pointer(0, 0x58, FarPointer{NEAR(&int16_entry), code_segment()});
     far_write_pointer(0, 0x40, FarPointer{NEAR(&int10_entry), code_segment()});
+    far_write_pointer(0, 0x70, FarPointer{NEAR(&int1c_entry), code_segment()});
     own_vector(0x23, 0x0E, int23_entry);
     own_vector(0x24, 0x12, int24_entry);
     // PSP, the stack area, the image and the log; the helper's memory

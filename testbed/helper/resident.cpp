@@ -5,9 +5,9 @@
 #include "testbed/helper/helper.h"
 
 extern "C" {
-uint8_t h_busy, h_muted, h_keys_on, h_key_ticks;
+uint8_t h_busy, h_muted, h_keys_on, h_key_ticks, h_midnight;
 uint16_t h_caller_ss, h_caller_sp, h_dos2_flags;
-FarPointer h_prev_int21, h_prev_int16, h_prev_int10, h_indos, h_dos2_target;
+FarPointer h_prev_int21, h_prev_int16, h_prev_int10, h_prev_int1c, h_indos, h_dos2_target;
 // The target's CS while CLOBBER is on, else 0 (the BIOS entries test it).
 uint16_t h_clob_cs;
 // The critical error to raise (AH:AL, DI) and the answer; the Ctrl-Break's
@@ -333,8 +333,7 @@ uint8_t private_call(Regs* r, uint8_t op) {
     }
     case OpConfig:
         far_copy_in(&script, r->ds, low16(r->edx), sizeof script);
-        h_keys_on = script.flags & FlagKeys;
-        h_key_ticks = script.key_ticks;
+        take_script_flags();
         restart_script();
         break;
     case OpClear: reset_state(); break;
@@ -477,6 +476,26 @@ void hold_break() {
     line_end();
 }
 
+void take_script_flags() {
+    h_keys_on = script.flags & FlagKeys;
+    h_key_ticks = script.key_ticks;
+    h_midnight = 0;
+    for (uint8_t i = 0; i < script.rule_count; ++i) h_midnight |= script.rules[i].kind == RuleTicks;
+}
+
+// TICKSET: the BIOS tick count, as if the clock had got there.
+void set_ticks(uint16_t high, uint16_t low) {
+    uint16_t f = irq_save();
+    far_write16(0x40, 0x6C, low);
+    far_write16(0x40, 0x6E, high);
+    irq_restore(f);
+    line_begin();
+    put("TICKSET ");
+    put_hex(high, 4);
+    put_hex(low, 4);
+    line_end();
+}
+
 extern "C" uint8_t int21_before(Regs* r) {
     uint16_t ax = low16(r->eax), cx = low16(r->ecx);
     uint8_t ah = (uint8_t)(ax >> 8);
@@ -543,6 +562,7 @@ extern "C" uint8_t int21_before(Regs* r) {
         if (++ru.count != ru.nth) continue;
         if (ru.kind == RuleFail) failing = true, fail_ax = ru.value;
         else if (ru.kind == RuleShort) shorting = true, short_bytes = ru.value;
+        else if (ru.kind == RuleTicks) set_ticks(ru.ah, ru.value);
         else crit = &ru;
     }
     // MS-DOS's Open File: a sharing field above deny none is an invalid
@@ -779,6 +799,13 @@ extern "C" uint8_t int21_after(Regs* r) {
     return ACT_IRET;
 }
 
+// Ticks since a low word of the count, over midnight too: the count goes
+// from 1800AFh to 0, its low word from 00AFh.
+uint16_t ticks_since(uint16_t from) {
+    uint16_t d = (uint16_t)(ticks() - from);
+    return d >= 0x8000 ? (uint16_t)(d + 0xB0) : d;
+}
+
 extern "C" uint8_t key_service(Regs* r) {
     irq_enable();
     uint8_t ah = (uint8_t)(r->eax >> 8);
@@ -793,7 +820,7 @@ extern "C" uint8_t key_service(Regs* r) {
         frame_flags(kZero, 0);
         return ACT_IRET;
     }
-    while ((uint16_t)(ticks() - delay_from) < script.delay_ticks) {
+    while (ticks_since(delay_from) < script.delay_ticks) {
         if (!take) {
             frame_flags(kZero, 0);
             return ACT_IRET;

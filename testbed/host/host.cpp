@@ -97,11 +97,8 @@ FarPointer vectors_before[256];
 
 bool env(const char* name) { return tb_getenv(name, buf, sizeof buf) && buf[0]; }
 uint32_t env_hex(const char* name, uint32_t fallback) { return env(name) ? tb_parse_hex(buf) : fallback; }
-char env_letter(const char* name, char fallback) {
-    if (!env(name)) return fallback;
-    char c = buf[0];
-    return c >= 'a' && c <= 'z' ? (char)(c - 32) : c;
-}
+// As given: a lower-case letter goes to the launcher lower-case.
+char env_letter(const char* name, char fallback) { return env(name) ? buf[0] : fallback; }
 
 // "AB" is 'A' then 'B'; "x4100" gives the bytes 41h, 00h; the low byte
 // comes first in memory, as in the host data.
@@ -581,12 +578,16 @@ void put_handles(const Handles& h) {
     }
 }
 
-void log_system(const System& s) {
+void log_blocks(const System& s, const char* tag) {
     for (uint8_t i = 0; i < s.blocks; ++i) {
-        put("SOAKMCB ");
+        put(tag);
         put_block(s.block[i]);
         nl();
     }
+}
+
+void log_system(const System& s) {
+    log_blocks(s, "SOAKMCB ");
     for (uint8_t i = 0; i < s.processes; ++i) {
         put("SOAKJFT ");
         put_handles(s.handles[i]);
@@ -907,6 +908,7 @@ bool run_once(uint16_t n) {
         bool same = soak_compare(n);
         if (n == 1) {
             log_system(soak_now);
+            log_blocks(soak_base, "SOAKWAS ");
             soak_base = soak_now;
         } else if (same) {
             ++soak_same;

@@ -6,6 +6,8 @@
 //   UTIL_MODE  "ss:l" (hex): the allocation strategy and the UMB link to set
 //              before the program named is started (high memory only with
 //              the UMBs linked, 40:1, loads it high), put back after it ends
+//   UTIL_LEAVE "ss:l": the same set after the program has ended and left so,
+//              as a utility that changes the mode for good would
 #include "testbed/lib/tb.h"
 
 static char buf[128];
@@ -105,6 +107,12 @@ extern "C" uint8_t tb_main(uint16_t psp) {
         // FF (not read, or refused) sets nothing
         dos_set_memory_mode(0x5803, link);
         dos_set_memory_mode(0x5801, strategy);
+        if (tb_getenv("UTIL_LEAVE", buf, sizeof buf)) {
+            tb_puts(tb_set_memory_mode(buf) ? "MODE LEFT " : "MODE LEFT REFUSED ");
+            tb_memory_mode_text(buf);
+            tb_puts(buf);
+            tb_nl();
+        }
     }
 
     uint8_t rc = 0;

@@ -88,10 +88,7 @@ std::vector<long> clocks(const std::string& text) {
     return out;
 }
 
-class PeriodBench : public ::testing::Test {
-protected:
-    void SetUp() override { REALDOS_SKIP_WITHOUT_BOOT_IMAGE(); }
-};
+class PeriodBench : public RealDosTest {};
 
 }  // namespace
 
@@ -114,11 +111,8 @@ TEST_F(PeriodBench, OneBoot) {
     ASSERT_EQ(std::system(("mmd -i '" + swap_disk.string() + "' ::3D/3DSYS").c_str()), 0);
     pc.floppy_drives(2);
     pc.at_boot_in_b(pc.disk("PROGRAM"));
-    pc.qemu_option("-icount");
-    pc.qemu_option("shift=" + std::to_string(shift) + ",align=on,sleep=on");
-    pc.hard_disk_options(",throttling.bps-total=" + std::to_string((long)kHardDiskRate));
+    pc.period_pc(shift, (long)kHardDiskRate, 0);
     pc.second_hard_disk();
-    pc.qemu_time_limit(3600);
 
     // The host logs nowhere and the guest ends at once, so that a run's
     // time is the launcher's and only the run moves bytes on the drive it
@@ -185,7 +179,7 @@ TEST_F(PeriodBench, OneBoot) {
             if (e.label == "SETUP") pc.change('A', swap_disk);
             pc.key("ret");
         },
-        3600);
+        1800);
     ASSERT_EQ(status, 1) << "QEXIT: the batch file ran to its end";
 
     const std::string d_image = (pc.dir() / "hd-d.img").string();

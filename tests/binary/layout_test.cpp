@@ -44,12 +44,12 @@ struct Layout : ::testing::Test {
         for (auto& s : all) at[s.name] = s.value;
         for (auto n : {"host_vectors", "host_vectors_size", "swaprun_state", "swaprun_state_size", "resident_end",
                        "boot", "boot_kept_end", "image_end",
-                       "launcher_start", "dos_entry", "resident_slack"})
+                       "launcher_start", "dos_entry", "resident_extra"})
             ASSERT_TRUE(at.count(n)) << n;
         unsigned last = at["resident_end"] - 1 - 0x400;
         // the slack the link was given, the one the launcher's resize was built with
-        ASSERT_EQ(at["resident_slack"], (unsigned)DOS_SLACK);
-        unsigned paras = (last + DOS_SLACK) / 16 + 1;
+        ASSERT_EQ(at["resident_extra"], (unsigned)DOS_RESIZE_EXTRA);
+        unsigned paras = (last + DOS_RESIZE_EXTRA) / 16 + 1;
         block_end = paras * 16 - 0x100;  // the image starts 100h bytes after the PSP
     }
     std::string between(unsigned from, unsigned to) const {

@@ -17,25 +17,15 @@
 #include <vector>
 
 #include "dosbox.h"
+#include "shared.h"
 #include "screen_texts.h"
 #include "launcher/state.h"
 
 namespace {
 
-std::string field(const std::string& text, const std::string& key) {
-    auto v = lines_starting(text, key + "=");
-    return v.empty() ? "" : v[0].substr(key.size() + 1);
-}
-
 std::string hex2(unsigned v) {
     char b[4];
     std::snprintf(b, sizeof b, "%02X", v & 0xFF);
-    return b;
-}
-
-std::string hex4(unsigned v) {
-    char b[6];
-    std::snprintf(b, sizeof b, "%04X", v & 0xFFFF);
     return b;
 }
 
@@ -44,21 +34,8 @@ std::string hex4(unsigned v) {
 struct Image {
     unsigned boot = 0, boot_names = 0;
     std::string bin;  // from offset 0400h of the image
-    Image() {
-        std::string cmd = "nm " + dos_program("launch.elf").string();
-        FILE* p = popen(cmd.c_str(), "r");
-        char line[256];
-        while (p && fgets(line, sizeof line, p)) {
-            unsigned v;
-            char type, sym[200];
-            if (std::sscanf(line, "%x %c %199s", &v, &type, sym) != 3) continue;
-            if (std::string(sym) == "boot") boot = v;
-            if (std::string(sym) == "boot_names") boot_names = v;
-        }
-        if (p) pclose(p);
-        std::ifstream in(dos_program("launch.bin"), std::ios::binary);
-        bin.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    Image() : boot(launcher_symbol("boot")), boot_names(launcher_symbol("boot_names")),
+              bin(slurp(dos_program("launch.bin"))) {}
     unsigned at(size_t field_offset) const { return boot + (unsigned)field_offset; }
     // The PEEK line of the utility stand-in: the two words at an offset.
     std::string peek(unsigned off) const {
@@ -80,7 +57,6 @@ struct Session : Dosbox {
     std::string batch;
     Session() { put(dos_program("LAUNCH.EXE"), "LAUNCH.EXE"); }
     void line(const std::string& l) { batch += l + "\r\n"; }
-    void make_dir(const std::string& d) { std::filesystem::create_directories(host_path(d)); }
     void helper() {
         put(dos_program("TBHELP.EXE"), "TBHELP.EXE");
         write("HELP.CFG", "LOGSIZE 40\r\n");

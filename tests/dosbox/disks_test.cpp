@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "dosbox.h"
+#include "shared.h"
 #include "screen_texts.h"
 #include "shell.h"
 
@@ -37,27 +38,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Names listed by mdir, recursively, as "3D/C3.VKT"; directories included.
-std::set<std::string> listing(const fs::path& image) {
-    std::set<std::string> names;
-    for (auto& l : lines(capture("mdir -b -/ -i " + quoted(image) + " ::"))) {
-        std::string n = l.rfind("::/", 0) == 0 ? l.substr(3) : l;
-        if (!n.empty() && n.back() == '/') n.pop_back();
-        if (!n.empty()) names.insert(n);
-    }
-    return names;
-}
-
 std::string label(const fs::path& image) {
     const std::string head = " Volume in drive : is ";
     for (auto& l : lines(capture("mdir -i " + quoted(image) + " ::")))
         if (l.rfind(head, 0) == 0) return l.substr(head.size(), l.find_last_not_of(' ') + 1 - head.size());
     return "";
-}
-
-std::string which(const std::string& tool) {
-    std::string p = capture("command -v " + tool);
-    return p.substr(0, p.find('\n'));
 }
 
 fs::path scratch(const std::string& name) {

@@ -20,58 +20,35 @@
 
 #include "dosbox.h"
 #include "screen_texts.h"
+#include "shared.h"
 
 namespace {
-
-
-enum class Mode { HardDisk, TwoDrive, SingleDrive };
 
 struct ModeCase {
     const char* name;
     Mode mode;
-    const char* flags;
     const char* paras;  // HardDisk and TwoDrive: three pieces, the last one 48 KB
     int prompts;        // ENTERs a clean run takes
 };
 const ModeCase kModes[] = {
-    {"HardDisk", Mode::HardDisk, "80", "1C00", 0},
-    {"TwoDrive", Mode::TwoDrive, "90", "1C00", 1},
+    {"HardDisk", Mode::HardDisk, "1C00", 0},
+    {"TwoDrive", Mode::TwoDrive, "1C00", 1},
     // 4 KB past the first disk's ten pieces: a second file of one piece
-    {"SingleDrive", Mode::SingleDrive, "C0", "5100", 5},
+    {"SingleDrive", Mode::SingleDrive, "5100", 5},
 };
 void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 
 // The disks stay as they are: in the floppy modes every file a prompt asks
 // for is already in A:, so an extra prompt after a fault takes just one
-// more ENTER and no disk change can come at the wrong key.
-// Keys as the helper's KEYS line takes them: n times ENTER.
-std::string enters(int n) {
-    std::string keys;
-    for (int i = 0; i < n; ++i) keys += " 1C0D";
-    return keys;
-}
-
+// more ENTER (keys: the helper's KEYS) and no disk change can come at the
+// wrong key.
 void set_up(Dosbox& s, const ModeCase& m, const std::string& faults, const std::string& keys) {
     s.put(dos_program("LAUNCH.EXE"), "LAUNCH.EXE");
     s.put(dos_program("QRLUTL.EXE"), "QRLUTL.EXE");
     s.put(dos_program("HOST.EXE"), "HOST.EXE");
     s.put(dos_program("TBHELP.EXE"), "TBHELP.EXE");
-    switch (m.mode) {
-    case Mode::HardDisk:
-        std::filesystem::create_directories(s.host_path("3D\\3DSYS"));
-        s.put(dos_program("C3.VKT"), "3D\\C3.VKT");
-        break;
-    case Mode::TwoDrive:
-        s.mount_folder('A', "a", true);
-        s.mount_folder('B', "b");
-        s.put(dos_program("C3.VKT"), "B:\\3D\\C3.VKT");
-        break;
-    case Mode::SingleDrive:
-        s.mount_folder('A', "a", true);
-        s.put(dos_program("C3.VKT"), "A:\\3D\\C3.VKT");
-        break;
-    }
-    s.env("HOST_FLAGS", m.flags);
+    mode_disks(s, m.mode);
+    s.env("HOST_FLAGS", mode_flags(m.mode));
     s.env("HOST_PARAS", m.paras);
     // Each ENTER two seconds after its prompt by the BIOS clock: the
     // launcher's wait for a changed disk is then over at once.
@@ -96,11 +73,6 @@ struct Call {
 std::string request_of(const std::string& line) {
     size_t cut = std::min({line.find(" ->"), line.find(" FAIL"), line.find(" SHORT=")});
     return line.substr(0, cut);
-}
-
-std::string reg(const std::string& line, const std::string& name) {
-    size_t at = line.find(" " + name + "=");
-    return at == std::string::npos ? "" : line.substr(at + name.size() + 2, 4);
 }
 
 // The launcher's calls in the host's first run request. A child's calls
@@ -253,11 +225,6 @@ std::string check_injection(const std::string& log, const Point& p) {
     return "call not reached";
 }
 
-bool has_line(const std::string& text, const std::string& line) {
-    auto all = lines(text);
-    return std::find(all.begin(), all.end(), line) != all.end();
-}
-
 // Which of the launcher's reports were shown.
 std::string shown(const std::string& out) {
     std::string r;
@@ -399,8 +366,7 @@ TEST_P(FaultMatrix, EveryCallOfARunFailedInTurn) {
     }
     std::printf("fault matrix %s: %zu points, %d intact, %d fatal\n", m.name, points.size(), intact, fatal);
 }
-INSTANTIATE_TEST_SUITE_P(Modes, FaultMatrix, ::testing::ValuesIn(kModes),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, FaultMatrix, ::testing::ValuesIn(kModes), ByName());
 
 // ------------------------------------------- Ctrl-Break and critical errors
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dosbox.h"
+#include "shared.h"
 
 namespace {
 
@@ -27,8 +28,6 @@ struct Scenario : Dosbox {
     std::vector<std::string> dos() const { return lines(read("LOG.TXT")); }
 };
 
-bool starts(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
-
 // The driver's report line for an operation label, e.g. "O00".
 std::string report(const std::string& out, const std::string& label, int nth = 0) {
     for (auto& l : lines(out))
@@ -41,11 +40,6 @@ std::string dos_line(const std::vector<std::string>& log, const std::string& fn,
     for (auto& l : log)
         if (starts(l, "21 " + fn + " ") && l.find(" NAME=" + name + " ") != std::string::npos) return l;
     return "";
-}
-
-std::string reg(const std::string& line, const std::string& name) {
-    auto at = line.find(" " + name + "=");
-    return at == std::string::npos ? "" : line.substr(at + name.size() + 2, name == "AL" ? 2 : 4);
 }
 
 // Bytes below the caller's SP that the call wrote (FILTDRV's STACK=).

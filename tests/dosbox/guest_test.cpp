@@ -9,18 +9,13 @@
 #include <vector>
 
 #include "dosbox.h"
+#include "shared.h"
 
 namespace {
 
 const char kProgramPrompt[] =
     "Please insert disk labeled CORVISTAPRG in drive A:\r\nPress [ENTER] when disk is inserted\r\n";
 const char kStartError[] = "\r\nError running Corvista!\r\nPress [ENTER] to return to Quorel\r\n";
-
-std::string field(const std::string& log, const std::string& key, int nth = 0) {
-    for (auto& l : lines(log))
-        if (l.rfind(key + "=", 0) == 0 && nth-- == 0) return l.substr(key.size() + 1);
-    return "";
-}
 
 int index_of(const std::vector<std::string>& log, const std::string& prefix, const std::string& part = "") {
     for (size_t i = 0; i < log.size(); ++i)
@@ -100,8 +95,7 @@ const DriveCase kDrives[] = {
     {"SingleDrive wins over bit 4", "50", "C", "A:\\3D", true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Modes, RunDrive, ::testing::ValuesIn(kDrives),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Modes, RunDrive, ::testing::ValuesIn(kDrives), ByWhat());
 
 TEST(GuestStart, GetsAnEmptyTailTheLaunchersEnvironmentAndItsFcbs) {
     Scenario s;

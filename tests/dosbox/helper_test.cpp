@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dosbox.h"
+#include "shared.h"
 
 namespace {
 
@@ -124,6 +125,31 @@ TEST(HelperKeys, KeyticksMovesTheClockOnAtEachRead) {
         EXPECT_LE(to - from, 205);
     }
     EXPECT_LE(t(script[4]) - t(script[2]), 3) << "a peek takes no time";
+}
+
+// TICKSET: just before the nth call of a function the BIOS count is set,
+// as if the clock had got there; the BIOS runs on from it, and past
+// midnight (1800B0h ticks) from 0.
+TEST(HelperKeys, TicksetSetsTheClockAtTheNthCall) {
+    Helper s;
+    s.load("TICKS\r\nKEYDELAY 1100\r\nKEYS 1E61\r\nTICKSET 19 2 1800A0\r\n");  // 21 ticks
+    s.probe("D:1 T D:1 T K T");
+    s.dump();
+    s.run();
+    Lines o = s.out();
+    ASSERT_EQ(o.size(), 6u) << s.read("P.TXT");
+    auto t = [](const std::string& l) { return std::stoi(l.substr(2)); };
+    EXPECT_GE(t(o[3]), 0xA0) << "set at the second call";
+    EXPECT_LE(t(o[3]), 0xA2);
+    EXPECT_EQ(o[4], "K 1E61");
+    EXPECT_GE(t(o[5]), 21 - (0xB0 - t(o[3]))) << "on from 0 after midnight";
+    EXPECT_LE(t(o[5]), 30) << "on from 0 after midnight";
+    EXPECT_TRUE(in_order(s.log(), {
+        "21 19 AL=00 BX=#### CX=#### DX=#### T=#### -> AX=#### CF=0",
+        "TICKSET 001800A0",
+        "21 19 AL=00 BX=#### CX=#### DX=#### T=00A# -> AX=#### CF=0",
+    }));
+    EXPECT_EQ(count_prefix(s.log(), "TICKSET"), 1u);
 }
 
 struct ExhaustCase {
@@ -446,8 +472,7 @@ const Dos2Case kDos2[] = {
      {"U CF=1 CHANGED=SS SP DS ES FS GS BP SI DI BX CX DX ", "END"}},
     {"robust EXEC, DOS 2.x", "DOS2\r\n", "E:C:\\HPROBE.EXE D:1", {"D", "E RC=00", "END"}},
 };
-INSTANTIATE_TEST_SUITE_P(Cases, HelperDos2, ::testing::ValuesIn(kDos2),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Cases, HelperDos2, ::testing::ValuesIn(kDos2), ByWhat());
 
 TEST(HelperDos2, OffItPassesOnWhatDosReturns) {
     Helper s;
@@ -569,8 +594,7 @@ const ModeCase kCrit[] = {
     {"without a list it fails the call", "CRITERR 3D 1\r\n", "R:A.TXT", 0, {"R AX=0053 CF=1"},
      {"24 AH=38 AL=02 DI=0002 CS=#### -> AL=03", "CRIT 3D AL=03 FAIL -> AX=0053 CF=1"}},
 };
-INSTANTIATE_TEST_SUITE_P(Cases, HelperCrit, ::testing::ValuesIn(kCrit),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Cases, HelperCrit, ::testing::ValuesIn(kCrit), ByWhat());
 
 // Ctrl-Break before the call, on the caller's stack with its registers; a
 // resumed call is counted once (the FAIL takes the third call). Each case
@@ -604,8 +628,7 @@ std::vector<ModeCase> with_freedos_frame(const std::vector<ModeCase>& rows) {
     return all;
 }
 INSTANTIATE_TEST_SUITE_P(Cases, HelperBreak,
-                         ::testing::ValuesIn(with_freedos_frame({std::begin(kBreak), std::end(kBreak)})),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         ::testing::ValuesIn(with_freedos_frame({std::begin(kBreak), std::end(kBreak)})), ByWhat());
 
 // The probe's handler that expects the other DOS's frame finds it wrong.
 TEST(HelperBreak, TheProbeTellsTheFramesApart) {
@@ -628,20 +651,22 @@ TEST(HelperBreak, TheProbeTellsTheFramesApart) {
 // lies, in either DOS's frame). IRET or RETF with CF clear: the question
 // is answered as usual; abort ends the current process.
 struct CritBreakCase {
+    const char* name;
     std::string what, config, probe;
     int rc;
     Lines out, log;
     bool own_23;  // the helper's own INT 23h handler is called
 };
 void PrintTo(const CritBreakCase& c, std::ostream* os) { *os << c.what; }
-class HelperCritBreak : public ::testing::TestWithParam<std::tuple<CritBreakCase, const char*>> {};
+// the second: the helper's BREAKFRAME
+class HelperCritBreak : public ::testing::TestWithParam<std::tuple<CritBreakCase, std::string>> {};
 
 TEST_P(HelperCritBreak, RaisesInTheQuestionAndActsOnTheAnswer) {
     const auto& [c, frame] = GetParam();
     Target s;
     s.load(std::string("TARGET HPROBE.EXE\r\nBREAKFRAME ") + frame + "\r\n" + c.config);
     std::string probe = c.probe;
-    if (size_t b = probe.find("B:"); b != std::string::npos && std::string(frame) == "FREEDOS")
+    if (size_t b = probe.find("B:"); b != std::string::npos && frame == "FREEDOS")
         probe.insert(b + 3, "F");
     s.probe("G:24", "SEG.TXT");
     s.probe(probe);
@@ -669,22 +694,23 @@ TEST_P(HelperCritBreak, RaisesInTheQuestionAndActsOnTheAnswer) {
 }
 
 const CritBreakCase kCritBreak[] = {
-    {"the helper's own INT 23h aborts: no answer, the program ends", "CRITERR 3D 1\r\nCRITBREAK 1\r\n",
-     "R:A.TXT", 1, {},
+    {"OwnHandlerAborts", "the helper's own INT 23h aborts: no answer, the program ends",
+     "CRITERR 3D 1\r\nCRITBREAK 1\r\n", "R:A.TXT", 1, {},
      {"CRIT 3D AH=38 AL=02 DI=0002", "24 BREAK", "23 CS=#### -> RETF CF=1", "24 BREAK -> RETF CF=1 ABORT",
       "   -> AX=#### CF=0 (21 4B)"},
      true},
-    {"IRET: then the answer", "CRITANSWER 1\r\nCRITERR 3D 1\r\nCRITBREAK 1\r\n", "B:I R:A.TXT", 0,
+    {"Iret", "IRET: then the answer", "CRITANSWER 1\r\nCRITERR 3D 1\r\nCRITBREAK 1\r\n", "B:I R:A.TXT", 0,
      {"B", "23 N=1 WRONG=AX SI DI BP IP CS FL ", "R AX=0005 CF=0"},
      {"CRIT 3D AH=38 AL=02 DI=0002", "24 BREAK", "24 BREAK -> IRET", "24 AH=38 AL=02 DI=0002 CS=#### -> AL=01",
       "CRIT 3D AL=01 RETRY", "   -> AX=0005 CF=0 (21 3D)"},
      false},
-    {"RETF with CF clear: then the answer", "CRITANSWER 3\r\nCRITERR 3D 1\r\nCRITBREAK 1\r\n", "B:C R:A.TXT",
-     0, {"B", "23 N=1 WRONG=AX SI DI BP IP CS FL ", "R AX=0053 CF=1"},
+    {"RetfCarryClear", "RETF with CF clear: then the answer", "CRITANSWER 3\r\nCRITERR 3D 1\r\nCRITBREAK 1\r\n",
+     "B:C R:A.TXT", 0, {"B", "23 N=1 WRONG=AX SI DI BP IP CS FL ", "R AX=0053 CF=1"},
      {"24 BREAK", "24 BREAK -> RETF CF=0", "24 AH=38 AL=02 DI=0002 CS=#### -> AL=03",
       "CRIT 3D AL=03 FAIL -> AX=0053 CF=1"},
      false},
-    {"only in the nth question", "CRITANSWER 1\r\nCRITERR 3D 1 38 0002 2\r\nCRITBREAK 2\r\n", "B:I R:A.TXT", 0,
+    {"OnlyTheNthQuestion", "only in the nth question", "CRITANSWER 1\r\nCRITERR 3D 1 38 0002 2\r\nCRITBREAK 2\r\n",
+     "B:I R:A.TXT", 0,
      {"B", "23 N=1 WRONG=AX SI DI BP IP CS FL ", "R AX=0005 CF=0"},
      {"CRIT 3D AH=38 AL=02 DI=0002", "24 AH=38 AL=02 DI=0002 CS=#### -> AL=01", "CRIT 3D AL=01 RETRY",
       "CRIT 3D AH=38 AL=02 DI=0002", "24 BREAK", "24 BREAK -> IRET", "24 AH=38 AL=02 DI=0002 CS=#### -> AL=01",
@@ -694,7 +720,7 @@ const CritBreakCase kCritBreak[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, HelperCritBreak,
                          ::testing::Combine(::testing::ValuesIn(kCritBreak), ::testing::Values("MSDOS", "FREEDOS")),
                          [](const auto& info) {
-                             return "case" + std::to_string(info.index / 2) + "_" + std::get<1>(info.param);
+                             return std::get<0>(info.param).name + ("_" + std::get<1>(info.param));
                          });
 
 // The target is learnt at each EXEC of HPROBE.EXE and forgotten when it
@@ -772,6 +798,9 @@ TEST(HelperTarget, RefusesBadLines) {
         {"CRITBREAK 0\r\n", "bad line 1"},
         {"CRITBREAK 1 2\r\n", "bad line 1"},
         {"TICKS 1\r\n", "bad line 1"},
+        {"TICKSET 19 1 1800B0\r\n", "bad line 1"},  // the BIOS never gets there
+        {"TICKSET 19 0 0\r\n", "bad line 1"},
+        {"TICKSET 19 1\r\n", "bad line 1"},
         {"CRITANSWER 1 100\r\n", "bad line 1"},
         {"CLOBBER\r\nTARGET A.EXE\r\n", "TBHELP installed"},  // last: it stays
     };

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "dosbox.h"
+#include "shared.h"
 #include "shell.h"
 
 namespace fs = std::filesystem;
@@ -32,23 +33,9 @@ bool has(const std::vector<std::string>& all, const std::string& line) {
     return std::find(all.begin(), all.end(), line) != all.end();
 }
 
-// The check lines, in order: what LTEST showed one line per check.
-std::vector<std::string> checks(const std::string& text) {
-    std::vector<std::string> out;
-    for (auto& l : lines(text))
-        if (l.rfind("PASS  ", 0) == 0 || l.rfind("FAIL  ", 0) == 0) out.push_back(l);
-    return out;
-}
-
 std::string last_line(const std::string& text) {
     auto all = lines(text);
     return all.empty() ? "" : all.back();
-}
-
-std::string joined(const std::vector<std::string>& v) {
-    std::string s;
-    for (auto& l : v) s += l + "\n";
-    return s;
 }
 
 // The eight checks of a hard-disk run on C:.
@@ -151,13 +138,7 @@ TEST(KitImage, HoldsTheKitWithDosTexts) {
     EXPECT_EQ((long)fs::file_size(img), kFloppyBytes);
     EXPECT_NE(capture("mdir -i " + quoted(img) + " ::").find("Volume in drive : is LTEST"), std::string::npos);
 
-    std::set<std::string> names;
-    for (auto& l : lines(capture("mdir -b -/ -i " + quoted(img) + " ::"))) {
-        std::string n = l.rfind("::/", 0) == 0 ? l.substr(3) : l;
-        if (!n.empty() && n.back() == '/') n.pop_back();
-        if (!n.empty()) names.insert(n);
-    }
-    EXPECT_EQ(names, (std::set<std::string>{"LAUNCH.EXE", "QRLUTL.EXE", "HOST.EXE", "LTCHECK.EXE", "LTEST.BAT",
+    EXPECT_EQ(listing(img), (std::set<std::string>{"LAUNCH.EXE", "QRLUTL.EXE", "HOST.EXE", "LTCHECK.EXE", "LTEST.BAT",
                                             "README.TXT", "3D", "3D/C3.VKT"}));
     const fs::path dos = fs::path(BUILD_DIR) / "dos";
     for (const char* p : {"LAUNCH.EXE", "QRLUTL.EXE", "HOST.EXE", "LTCHECK.EXE"})
@@ -308,6 +289,13 @@ const FaultCase kFaults[] = {
       "FAIL  run 2: the host did not come back (no verdict in H.LOG)", "FAIL  run 2: screen line 1 is *",
       "FAIL  run 2: left resident: 2 memory blocks (freed)"},
      "LTEST: 5 passed, 13 failed"},
+    // the utility leaves last fit in force after the host: a changed
+    // allocation mode, put back
+    {"AllocationModeLeftChanged",
+     "LAUNCH.EXE",
+     "UTIL_LEAVE=02:0",
+     {"FAIL  run 1: left resident: allocation mode (put back)", "FAIL  run 2: left resident: allocation mode (put back)"},
+     "LTEST: 16 passed, 2 failed"},
 };
 
 class KitFault : public ::testing::TestWithParam<FaultCase> {};
@@ -351,8 +339,7 @@ TEST_P(KitFault, IsReportedAndNothingStaysResident) {
     EXPECT_EQ(k.left_on_c(), std::set<std::string>{"LTEST.LOG"});
     k.expect_nothing_resident();
 }
-INSTANTIATE_TEST_SUITE_P(Rows, KitFault, ::testing::ValuesIn(kFaults),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, KitFault, ::testing::ValuesIn(kFaults), ByName());
 
 // -------------------------------------------------------- bad input
 
@@ -492,8 +479,7 @@ TEST_P(KitBadInput, OneClearLineAndNothingLeft) {
     }
     k.expect_nothing_resident();
 }
-INSTANTIATE_TEST_SUITE_P(Rows, KitBadInput, ::testing::ValuesIn(kBad),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, KitBadInput, ::testing::ValuesIn(kBad), ByName());
 
 // After the interrupted run has been cleared away, the next LTEST runs in
 // full; its log starts afresh.
@@ -576,8 +562,7 @@ TEST_P(KitRoom, AllChecksPassInAShellWithLittleRoom) {
     EXPECT_EQ(k.left_on_c(), std::set<std::string>{"LTEST.LOG"});
     k.expect_nothing_resident();
 }
-INSTANTIATE_TEST_SUITE_P(Rows, KitRoom, ::testing::ValuesIn(kRoom),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, KitRoom, ::testing::ValuesIn(kRoom), ByName());
 
 // MS-DOS 4.00 keeps the guest's name behind its environment as EXEC got it,
 // "C3.VKT" (the launcher starts it from its directory); the guest's current
@@ -609,10 +594,17 @@ TEST(FieldKit, TakesTheGuestsNameAsDosKeepsIt) {
 // (maximum FFFFh) DOS loads it low, and the run passes all the same but for
 // that check. The helper stands for the person who would press a key at a
 // fatal stop, so a launcher that loses the host under LH fails fast.
+// Before the run LTCHECK notes what LH of a program that does nothing
+// leaves: DOSBox's LOADHIGH puts the mode back; a shell whose LH leaves
+// the UMB link on (FreeCOM's; MEMMODE /C LH stands in for it as COMSPEC)
+// leaves it so after the launcher too, and that is not counted.
 struct HighCase {
     const char* name;
     bool all_memory;  // the header's allocation: minimum 0, maximum FFFFh
     std::string where;
+    const char* comspec = "";  // the shell LH goes through; "": DOSBox's own
+    std::string lh_leaves = "  LH of a program that does nothing: the allocation mode stays as it was";
+    std::string resident = "PASS  run 3: LAUNCH.EXE left nothing resident (vectors, memory)";
 };
 
 void PrintTo(const HighCase& c, std::ostream* os) { *os << c.name; }
@@ -620,6 +612,9 @@ void PrintTo(const HighCase& c, std::ostream* os) { *os << c.name; }
 const HighCase kHigh[] = {
     {"AsBuilt", false, "PASS  run 3: LH loaded LAUNCH.EXE into upper memory, at "},
     {"HeaderAsksForAllMemory", true, "FAIL  run 3: LH loaded LAUNCH.EXE low, at "},
+    {"ShellsLhLeavesTheLinkOn", false, "PASS  run 3: LH loaded LAUNCH.EXE into upper memory, at ", "C:\\MEMMODE.EXE",
+     "  LH of a program that does nothing: it leaves the allocation strategy 00h, UMB link 01h",
+     "PASS  run 3: LAUNCH.EXE left nothing resident (LH's own mode not counted)"},
 };
 
 class KitHigh : public ::testing::TestWithParam<HighCase> {};
@@ -640,13 +635,20 @@ TEST_P(KitHigh, SaysWhereTheLauncherLay) {
     k.s.put(dos_program("TBHELP.EXE"), "TBHELP.EXE");
     k.s.write("CFG.TXT", "NOLOG\r\nKEYS 1C0D\r\nDUMPTO C:\\EXHAUST.LOG\r\n");
     k.s.cmd("TBHELP CFG.TXT > NUL");
+    if (*c.comspec) {
+        k.own.insert("MEMMODE.EXE");
+        k.s.put(dos_program("MEMMODE.EXE"), "MEMMODE.EXE");
+        k.s.cmd(std::string("set COMSPEC=") + c.comspec);
+    }
     k.probe(1);
     k.s.cmd("call A:\\LTEST.BAT");
     k.probe(2);
     k.s.run(90);
 
     const std::string log = k.log();
-    auto want = full_pass(hard_disk_run(3, ""));
+    auto run3 = hard_disk_run(3, "");
+    run3.back() = c.resident;
+    auto want = full_pass(run3);
     want.insert(want.end() - 1, c.where + "*");
     auto got = checks(log);
     ASSERT_EQ(got.size(), want.size()) << log;
@@ -655,12 +657,12 @@ TEST_P(KitHigh, SaysWhereTheLauncherLay) {
     auto head = lines_starting(log, "-- run 3: ");
     ASSERT_EQ(head.size(), 1u) << log;
     EXPECT_EQ(head[0].rfind("-- run 3: HostFlags 80, LH; upper memory: ", 0), 0u) << head[0];
+    EXPECT_EQ(lines_starting(log, "  LH of a program"), std::vector<std::string>{c.lh_leaves}) << log;
     EXPECT_FALSE(k.s.exists("EXHAUST.LOG")) << "a key more than a fatal stop takes";
     EXPECT_EQ(k.left_on_c(), std::set<std::string>{"LTEST.LOG"});
     k.expect_nothing_resident();
 }
-INSTANTIATE_TEST_SUITE_P(Rows, KitHigh, ::testing::ValuesIn(kHigh),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, KitHigh, ::testing::ValuesIn(kHigh), ByName());
 
 // ------------------------------------------------ the runs with disks
 
@@ -670,6 +672,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, KitHigh, ::testing::ValuesIn(kHigh),
 // (see disks_test.cpp for why renames).
 struct DiskCase {
     const char* name;
+    Mode mode;  // TwoDrive: the program disk in B:
     const char* args;
     const char* helper;
     std::vector<std::string> run3;
@@ -679,6 +682,7 @@ void PrintTo(const DiskCase& c, std::ostream* os) { *os << c.name; }
 
 const DiskCase kDiskRuns[] = {
     {"TwoDrive",
+     Mode::TwoDrive,
      "C: TWO",
      "KEYS 1C0D 1C0D\r\n",
      {"PASS  run 3: LAUNCH.EXE started QRLUTL.EXE, which started HOST.EXE",
@@ -688,6 +692,7 @@ const DiskCase kDiskRuns[] = {
       "PASS  run 3: LAUNCH.EXE left nothing resident (vectors, memory)"}},
     // the pause, QRLSWAP1, QRLSWAP2, CORVISTAPRG, QRLSWAP1, QRLSWAP2
     {"SingleDrive",
+     Mode::SingleDrive,
      "C: ONE",
      "KEYS 1C0D 1C0D 1C0D 1C0D 1C0D 1C0D\r\n"
      "ACTION 3 RENAME A:\\SWAP1___.VKT A:\\SWAP1.OUT\r\n"
@@ -707,7 +712,7 @@ class KitDiskRun : public ::testing::TestWithParam<DiskCase> {};
 TEST_P(KitDiskRun, PassesWithThePromptsAnswered) {
     const DiskCase& c = GetParam();
     Kit k(Kit::A::None, true);
-    const bool two = std::string(c.name) == "TwoDrive";
+    const bool two = c.mode == Mode::TwoDrive;
     k.s.imgmount('A', k.disks / (two ? "QRLSWAP1.IMG" : "PROGRAM.IMG"), "floppy");
     if (two) k.s.imgmount('B', k.disks / "PROGRAM.IMG", "floppy");
     k.s.imgmount('E', k.image, "floppy");
@@ -733,5 +738,4 @@ TEST_P(KitDiskRun, PassesWithThePromptsAnswered) {
     EXPECT_EQ(left, std::set<std::string>{"LTEST.LOG"});
     k.expect_nothing_resident();
 }
-INSTANTIATE_TEST_SUITE_P(Rows, KitDiskRun, ::testing::ValuesIn(kDiskRuns),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, KitDiskRun, ::testing::ValuesIn(kDiskRuns), ByName());

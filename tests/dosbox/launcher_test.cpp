@@ -9,28 +9,14 @@
 #include <vector>
 
 #include "dosbox.h"
+#include "shared.h"
 #include "console/layout.h"
 
 namespace {
 
-std::string field(const std::string& log, const std::string& key, int nth = 0) {
-    for (auto& l : lines(log))
-        if (l.rfind(key + "=", 0) == 0 && nth-- == 0) return l.substr(key.size() + 1);
-    return "";
-}
-
 // Offset of a symbol in the launcher's image, from its ELF.
 unsigned symbol(const std::string& name) {
-    std::string cmd = "nm " + (dos_program("launch.elf")).string();
-    FILE* p = popen(cmd.c_str(), "r");
-    char line[256];
-    unsigned value = 0;
-    while (p && fgets(line, sizeof line, p)) {
-        unsigned v;
-        char type, sym[200];
-        if (sscanf(line, "%x %c %199s", &v, &type, sym) == 3 && name == sym) value = v;
-    }
-    if (p) pclose(p);
+    unsigned value = launcher_symbol(name);
     EXPECT_NE(value, 0u) << name;
     return value;
 }
@@ -123,14 +109,15 @@ TEST_P(Locate, FindsTheUtilityOrEndsSilently) {
         EXPECT_EQ(s.rc("RC.TXT"), 1);
     }
 }
-INSTANTIATE_TEST_SUITE_P(Rows, Locate, ::testing::ValuesIn(kLocates),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, Locate, ::testing::ValuesIn(kLocates), ByName());
 
 struct TailCase {
     const char* what;
     std::string command;   // after the program name
     std::string expected;  // TAIL= line: length byte, text, CR
 };
+
+void PrintTo(const TailCase& c, std::ostream* os) { *os << c.what; }
 
 class Tail : public ::testing::TestWithParam<TailCase> {};
 
@@ -157,8 +144,7 @@ const TailCase kTails[] = {
     {"127 characters keep the first 79", "LSTART.EXE LAUNCH.EXE R127 x", x79()},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, Tail, ::testing::ValuesIn(kTails),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Cases, Tail, ::testing::ValuesIn(kTails), ByWhat());
 
 TEST(Run, UtilityReturnCodeDoesNotLeakAndKeyboardVectorComesBack) {
     Scenario s;
@@ -190,7 +176,7 @@ TEST(Run, ResidentBlockIsTheResizeAndExecStackIsAt3F0) {
     // run state's end, the start-up code lying over it and the snapshot;
     // the slack the link was given (cmake/dos.cmake)
     long code_data = (long)symbol("resident_end") - 0x400;
-    long expected = (code_data - 1 + (long)symbol("resident_slack")) / 16 + 1;
+    long expected = (code_data - 1 + (long)symbol("resident_extra")) / 16 + 1;
     auto log = s.log();
     auto block = field(log, "PARENT");
     ASSERT_NE(block.find("BLOCK="), std::string::npos) << log;

@@ -11,22 +11,9 @@
 
 #include "dosbox.h"
 #include "screen_texts.h"
+#include "shared.h"
 
 namespace {
-
-enum class Mode { HardDisk, TwoDrive, SingleDrive };
-
-std::string enters(int n) {
-    std::string keys;
-    for (int i = 0; i < n; ++i) keys += " 1C0D";
-    return keys;
-}
-
-bool has_line(const std::string& text, const std::string& line) {
-    for (auto& l : lines(text))
-        if (l == line) return true;
-    return false;
-}
 
 struct Scenario : Dosbox {
     // guest: where the test guest goes; false leaves it out (the start
@@ -38,25 +25,8 @@ struct Scenario : Dosbox {
         put(dos_program("HOST.EXE"), "HOST.EXE");
         put(dos_program("TBHELP.EXE"), "TBHELP.EXE");
         put(dos_program("HPROBE.EXE"), "HPROBE.EXE");
-        switch (m) {
-        case Mode::HardDisk:
-            if (swap_dir) std::filesystem::create_directories(host_path("3D\\3DSYS"));
-            std::filesystem::create_directories(host_path("3D"));
-            if (guest) put(dos_program("C3.VKT"), "3D\\C3.VKT");
-            env("HOST_FLAGS", "80");
-            break;
-        case Mode::TwoDrive:
-            mount_folder('A', "a", true);
-            mount_folder('B', "b");
-            if (guest) put(dos_program("C3.VKT"), "B:\\3D\\C3.VKT");
-            env("HOST_FLAGS", "90");
-            break;
-        case Mode::SingleDrive:
-            mount_folder('A', "a", true);
-            if (guest) put(dos_program("C3.VKT"), "A:\\3D\\C3.VKT");
-            env("HOST_FLAGS", "C0");
-            break;
-        }
+        mode_disks(*this, m, guest, swap_dir);
+        env("HOST_FLAGS", mode_flags(m));
         // the first disk's ten pieces and one more: a second swap disk
         env("HOST_PARAS", m == Mode::SingleDrive ? "5100" : "1C00");
     }
@@ -143,8 +113,7 @@ TEST_P(HeldBreak, IsTakenByTheLauncherAndNeverReachesTheHostOrTheShell) {
     if (!c.shown.empty()) EXPECT_EQ(out, c.shown + kIntact) << context;
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
 }
-INSTANTIATE_TEST_SUITE_P(Rows, HeldBreak, ::testing::ValuesIn(kHeld),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, HeldBreak, ::testing::ValuesIn(kHeld), ByName());
 
 // The guest's opens under a station code, in every sharing mode, on a DOS
 // whose Open File refuses a sharing field above deny none: each reaches
@@ -226,8 +195,7 @@ TEST_P(UnknownCurrentPsp, StartsNothingAndSaysSo) {
     EXPECT_FALSE(s.read("BEFORE.TXT").empty());
     EXPECT_EQ(s.read("AFTER.TXT"), s.read("BEFORE.TXT")) << "INT 16h as before";
 }
-INSTANTIATE_TEST_SUITE_P(Rows, UnknownCurrentPsp, ::testing::ValuesIn(kSda),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, UnknownCurrentPsp, ::testing::ValuesIn(kSda), ByName());
 
 // A 32-bit host may keep something in ESP's upper half: it comes back
 // from a service check and from a run.
@@ -311,7 +279,6 @@ TEST_P(OpenModes, ReachDosAsTheTableSays) {
     ASSERT_EQ(reached.size(), 256u) << s.read("OUT.TXT");
     for (int al = 0; al < 256; ++al) EXPECT_EQ(reached[al], c.expect(al)) << "AL " << std::hex << al;
 }
-INSTANTIATE_TEST_SUITE_P(Rows, OpenModes, ::testing::ValuesIn(kModeMaps),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, OpenModes, ::testing::ValuesIn(kModeMaps), ByName());
 
 }  // namespace

@@ -16,27 +16,9 @@
 
 #include "dosbox.h"
 #include "screen_texts.h"
+#include "shared.h"
 
 namespace {
-
-// Lines of a log that start with key + "=", without the key.
-std::vector<std::string> all(const std::string& log, const std::string& key) {
-    std::vector<std::string> out;
-    for (auto& l : lines(log))
-        if (l.rfind(key + "=", 0) == 0) out.push_back(l.substr(key.size() + 1));
-    return out;
-}
-
-std::string field(const std::string& log, const std::string& key, size_t nth = 0) {
-    auto v = all(log, key);
-    return nth < v.size() ? v[nth] : "";
-}
-
-bool has_line(const std::string& log, const std::string& line) {
-    for (auto& l : lines(log))
-        if (l == line) return true;
-    return false;
-}
 
 // Helper log lines that begin with prefix and contain every one of parts.
 std::vector<std::string> calls(const std::string& log, const std::string& prefix,
@@ -50,9 +32,6 @@ std::vector<std::string> calls(const std::string& log, const std::string& prefix
     }
     return out;
 }
-
-
-enum class Mode { HardDisk, TwoDrive, SingleDrive };
 
 // The launcher starts the utility stand-in, which starts the host; the
 // host's settings are environment variables. Messages, the host's verdict
@@ -73,7 +52,6 @@ struct Scenario : Dosbox {
     }
     void host(const std::string& name, const std::string& value) { env("HOST_" + name, value); }
     void guest_at(const std::string& dir) { put(dos_program("C3.VKT"), dir + "\\C3.VKT"); }
-    void make_dir(const std::string& dos_dir) { std::filesystem::create_directories(host_path(dos_dir)); }
     // Loads the helper; without any KEYS line it leaves INT 16h alone. An
     // empty KEYS line makes any key read end the run at once.
     void keys(const std::string& config) {
@@ -81,28 +59,10 @@ struct Scenario : Dosbox {
         helper_config += config + "\r\n";
     }
 
-    // The usual disks: HardDisk on C: (\3D\3DSYS and \3D\C3.VKT), TwoDrive
-    // with the swap disk in A: and the guest on B:\3D, SingleDrive with
-    // everything on A:.
+    // The mode's usual disks and its HostFlags.
     void layout(Mode m) {
-        switch (m) {
-        case Mode::HardDisk:
-            make_dir("3D\\3DSYS");
-            guest_at("3D");
-            host("FLAGS", "80");
-            break;
-        case Mode::TwoDrive:
-            mount_folder('A', "a", true);
-            mount_folder('B', "b");
-            guest_at("B:\\3D");
-            host("FLAGS", "90");
-            break;
-        case Mode::SingleDrive:
-            mount_folder('A', "a", true);
-            guest_at("A:\\3D");
-            host("FLAGS", "C0");
-            break;
-        }
+        mode_disks(*this, m);
+        host("FLAGS", mode_flags(m));
     }
 
     void launch() {
@@ -192,7 +152,7 @@ TEST(PassThrough, KeyboardCallsAndOtherFunctionsReachTheBios) {
     auto log = s.log();
     EXPECT_EQ(field(log, "CALL 3300"), "3300 FL=0A87 SAME") << log;
     // the host's CX (0C22h) is the key it stuffs
-    auto peek = all(log, "CALL 0100");
+    auto peek = values(log, "CALL 0100");
     ASSERT_EQ(peek.size(), 3u) << log;
     EXPECT_EQ(peek[0], "0100 FL=0AC7 SAME") << "ZF set: no key yet";
     EXPECT_EQ(field(log, "CALL 0500"), "0500 FL=0A87 SAME") << "AL=0: stored";
@@ -250,7 +210,7 @@ TEST(Busy, RequestsFromInsideTheScreenServiceReachThePreviousHandler) {
     EXPECT_EQ(field(log, "NEST3353"), "3353") << "5348 would be the service's answer\n" << log;
     EXPECT_EQ(field(log, "NEST3344"), "3344");
     EXPECT_EQ(field(log, "CALLS"), "2");
-    for (auto& c : all(log, "SVC")) EXPECT_NE(c.find("DEPTH=1"), std::string::npos) << c;
+    for (auto& c : values(log, "SVC")) EXPECT_NE(c.find("DEPTH=1"), std::string::npos) << c;
     EXPECT_EQ(s.out(), kRunning + kReturning + kIntact);
     EXPECT_EQ(calls(s.guest(), "EXIT").size(), 1u);
 }
@@ -322,8 +282,14 @@ const RunCase kRuns[] = {
 void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
 // Each case also under a TSR that keeps only the 16-bit halves of what it
-// uses: the same runs, the same checks.
-std::string clobbered_name(const char* name, bool clobbered) { return std::string(name) + (clobbered ? "Clobbered" : ""); }
+// uses: the same runs, the same checks. Such a row's name ends in
+// "Clobbered".
+struct ClobberedName {
+    template <class Row>
+    std::string operator()(const ::testing::TestParamInfo<std::tuple<Row, bool>>& info) const {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Clobbered" : "");
+    }
+};
 
 class CompleteRun : public ::testing::TestWithParam<std::tuple<RunCase, bool>> {};
 
@@ -372,9 +338,7 @@ TEST_P(CompleteRun, PromptsInOrderAndTheHostComesBackIntact) {
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
 }
 INSTANTIATE_TEST_SUITE_P(Modes, CompleteRun, ::testing::Combine(::testing::ValuesIn(kRuns), ::testing::Bool()),
-                         [](const auto& info) {
-                             return clobbered_name(std::get<0>(info.param).name, std::get<1>(info.param));
-                         });
+                         ClobberedName());
 
 // A floppy drive without a change line lets DOS take a disk changed within
 // two seconds of its last access for the old one. So after a disk prompt's
@@ -382,13 +346,18 @@ INSTANTIATE_TEST_SUITE_P(Modes, CompleteRun, ::testing::Combine(::testing::Value
 // prompt was shown, and no longer than that: the helper stamps each call
 // and key read with the tick count. A prompt is shown from the first of
 // its three displays (the prefix, the disk's label, the suffix); the first
-// call after the ENTER that touches a disk is the one that waits.
+// call after the ENTER that touches a disk is the one that waits. Across
+// midnight the count goes from 1800AFh back to 0 (the helper's TICKSET
+// puts the clock there, and does the BIOS's wrap that DOSBox leaves out):
+// the wait must not end at the wrap. It ends later, when the low word has
+// passed the prompt's by 37 once more.
 struct WaitCase {
     const char* name;
     Mode mode;
     const char* paras;
     std::vector<std::string> helper;
     int key_delay_ms;  // each ENTER so long after the key read begins
+    bool midnight = false;  // the prompt shown less than 37 ticks before midnight
 };
 
 const WaitCase kWaits[] = {
@@ -397,6 +366,8 @@ const WaitCase kWaits[] = {
     {"TwoDriveEnterAfterOneSecond", Mode::TwoDrive, "1800", {"KEYS 1C0D"}, 1000},
     {"TwoDriveEnterAfterThreeSeconds", Mode::TwoDrive, "1800", {"KEYS 1C0D"}, 3000},
     {"SingleDriveTwoDisksEnterAtOnce", Mode::SingleDrive, "5100", kTwoSwapDisks, 0},
+    // at the first display of the standby screen, 20 ticks before midnight
+    {"TwoDriveAcrossMidnight", Mode::TwoDrive, "1800", {"KEYS 1C0D", "TICKSET 09 1 18009C"}, 0, true},
 };
 void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
 
@@ -425,7 +396,11 @@ TEST_P(DiskPromptWait, NoDiskCallUntil37TicksAfterThePrompt) {
         size_t at = l.find(" T=");
         return at == std::string::npos ? -1 : std::stoi(l.substr(at + 3, 4), nullptr, 16);
     };
-    auto since = [](int later, int earlier) { return (later - earlier + 0x10000) % 0x10000; };
+    // the low words of the count; midnight takes it from 00AFh to 0
+    auto since = [](int later, int earlier) {
+        int d = (later - earlier + 0x10000) % 0x10000;
+        return d >= 0x8000 ? d - 0x10000 + 0xB0 : d;
+    };
     std::vector<std::string> log = lines(s.dos());
     ASSERT_EQ(s.dos().find("DROPPED"), std::string::npos);
     size_t prompts = 0;
@@ -444,14 +419,19 @@ TEST_P(DiskPromptWait, NoDiskCallUntil37TicksAfterThePrompt) {
                          " ticks after it was shown, then " + call;
         if (c.key_delay_ms == 0) ASSERT_LT(since(key, shown), 37) << at << ": the ENTER came too late to test";
         EXPECT_GE(since(next, shown), 37) << at;
-        // and no longer than needed
+        // and no longer than needed; across midnight until the low word
+        // is 37 past the prompt's again
         int due = std::max(since(key, shown), 37);
+        if (c.midnight) {
+            ASSERT_TRUE(shown < 0xB0 && 0xB0 - shown < 37) << at << ": midnight must come inside the wait";
+            due = 0xB0 + 37;
+        }
         EXPECT_LE(since(next, shown) - due, 5) << at;
     }
     EXPECT_EQ(prompts, c.helper.front() == "KEYS 1C0D" ? 1u : 5u);
+    if (c.midnight) EXPECT_EQ(lines_starting(s.dos(), "TICKSET "), std::vector<std::string>{"TICKSET 0018009C"});
 }
-INSTANTIATE_TEST_SUITE_P(Runs, DiskPromptWait, ::testing::ValuesIn(kWaits),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Runs, DiskPromptWait, ::testing::ValuesIn(kWaits), ByName());
 
 TEST(RunsInARow, TwoRunsBothComeBackIntact) {
     Scenario s;
@@ -462,7 +442,7 @@ TEST(RunsInARow, TwoRunsBothComeBackIntact) {
     s.launch();
     EXPECT_EQ(s.out(), kRunning + kReturning + kIntact + kRunning + kReturning + kIntact) << s.log();
     EXPECT_EQ(calls(s.guest(), "EXIT").size(), 2u);
-    EXPECT_EQ(all(s.log(), "BLOCK"), (std::vector<std::string>{"OK", "OK"}));
+    EXPECT_EQ(values(s.log(), "BLOCK"), (std::vector<std::string>{"OK", "OK"}));
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
     EXPECT_TRUE(s.util().find("RAN HOST.EXE RC=0") != std::string::npos) << s.util();
 }
@@ -475,6 +455,7 @@ struct FailCase {
     void (*disks)(Scenario&);
     std::string shown;
     bool freed;  // the block was freed (only once the guest directory is entered)
+    const char* kept = "";  // a swap file that stays, of 64 KB
 };
 
 const FailCase kComeBack[] = {
@@ -491,7 +472,7 @@ const FailCase kComeBack[] = {
          s.make_dir("B:\\OTHER");
          s.host("FLAGS", "90");
      },
-     kRunning + kSwap1 + kInserted + kIntact, false},
+     kRunning + kSwap1 + kInserted + kIntact, false, "A:\\SWAP1___.VKT"},
     {"MissingGuest",  // C:\3D without C3.VKT
      [](Scenario& s) { s.make_dir("3D\\3DSYS"); },
      kRunning + kErrorRunning + kReturn + kReturning + kIntact, true},
@@ -519,14 +500,11 @@ TEST_P(FailureComesBack, ReportedAndTheHostContinuesUnchanged) {
     auto dos = s.dos();
     EXPECT_EQ(calls(dos, "21 49").size(), c.freed ? 1u : 0u) << dos;
     EXPECT_EQ(calls(dos, "16 00 -> 1C0D").size(), 1u) << "one ENTER taken";
-    if (std::string(c.name) == "MissingGuestDirectory")
-        EXPECT_EQ(s.size_of("A:\\SWAP1___.VKT"), 0x10000) << "the swap file stays";
+    if (*c.kept) EXPECT_EQ(s.size_of(c.kept), 0x10000) << "the swap file stays";
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
 }
 INSTANTIATE_TEST_SUITE_P(Rows, FailureComesBack, ::testing::Combine(::testing::ValuesIn(kComeBack), ::testing::Bool()),
-                         [](const auto& info) {
-                             return clobbered_name(std::get<0>(info.param).name, std::get<1>(info.param));
-                         });
+                         ClobberedName());
 
 // Runs that cannot bring the block back end the launcher with the fatal
 // message after any key; the host is never resumed.
@@ -564,8 +542,7 @@ TEST_P(FatalStop, FatalMessageAndTheHostIsNotResumed) {
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0) << "the launcher ends with 0";
     EXPECT_NE(s.guest().find(std::string(c.guest_does)), std::string::npos) << s.guest();
 }
-INSTANTIATE_TEST_SUITE_P(Rows, FatalStop, ::testing::ValuesIn(kFatal_),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, FatalStop, ::testing::ValuesIn(kFatal_), ByName());
 
 // --------------------------------------------------------------- vectors
 
@@ -639,8 +616,7 @@ TEST_P(DriveAfterRun, CurrentDriveAndGuestDirectory) {
     EXPECT_TRUE(has_line(log, "HOST INTACT")) << log;
     s.expect_keys_not_used_up();
 }
-INSTANTIATE_TEST_SUITE_P(Modes, DriveAfterRun, ::testing::ValuesIn(kDrives),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, DriveAfterRun, ::testing::ValuesIn(kDrives), ByName());
 
 struct DrivesReadCase {
     const char* name;
@@ -698,8 +674,64 @@ TEST_P(DrivesRead, OnlyTheDrivesTheRunUses) {
     std::sort(named.begin(), named.end());
     EXPECT_EQ(named, c.read) << dos;
 }
-INSTANTIATE_TEST_SUITE_P(Modes, DrivesRead, ::testing::ValuesIn(kDrivesRead),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, DrivesRead, ::testing::ValuesIn(kDrivesRead), ByName());
+
+// Drive letters are taken as upper case: 'c' - 'A' is drive 34, which DOS
+// will not select. A lower-case system drive in HardDisk mode is a write
+// error (the swap drive did not become current); a lower-case return drive
+// in the floppy modes leaves A:, where the swap disk was read back,
+// current. A letter the mode does not use changes nothing.
+struct LowerCaseCase {
+    const char* name;
+    Mode mode;
+    const char* keys;
+    const char *sysdrv, *retdrv;
+    std::string shown;
+    const char* drive;  // current drive afterwards
+    bool guest_ran;
+    const char* selected;  // the Select Disk DOS refused: DX=0022h for 'c', 0023h for 'd'
+};
+const LowerCaseCase kLowerCase[] = {
+    {"HardDiskSystemDrive", Mode::HardDisk, "KEYS 1C0D", "c", "C", kRunning + kErrorWriting + kReturn + kIntact, "C",
+     false, "DX=0022"},
+    {"HardDiskReturnDrive", Mode::HardDisk, "KEYS", "C", "d", kRunning + kReturning + kIntact, "C", true, nullptr},
+    {"TwoDriveReturnDrive", Mode::TwoDrive, "KEYS 1C0D", "C", "d", kRunning + kSwap1 + kInserted + kReturning + kIntact,
+     "A", true, "DX=0023"},
+    {"SingleDriveReturnDrive", Mode::SingleDrive, "KEYS 1C0D 1C0D 1C0D", "C", "d",
+     kRunning + kSwap1 + kInserted + kProgram + kInserted + kReturning + kSwap1 + kInserted + kIntact, "A", true,
+     "DX=0023"},
+    {"TwoDriveSystemDrive", Mode::TwoDrive, "KEYS 1C0D", "c", "D", kRunning + kSwap1 + kInserted + kReturning + kIntact,
+     "D", true, nullptr},
+};
+
+void PrintTo(const LowerCaseCase& c, std::ostream* os) { *os << c.name; }
+
+class LowerCaseDrive : public ::testing::TestWithParam<LowerCaseCase> {};
+
+TEST_P(LowerCaseDrive, IsNotTakenForItsCapital) {
+    const LowerCaseCase& c = GetParam();
+    Scenario s;
+    s.mount_folder('D', "d");
+    s.make_dir("D:\\X");
+    s.layout(c.mode);
+    s.host("SYSDRV", c.sysdrv);
+    s.host("RETDRV", c.retdrv);
+    s.keys(c.keys);
+    s.launch();
+    auto log = s.log();
+    EXPECT_EQ(s.out(), c.shown) << log;
+    EXPECT_EQ(field(log, "BEFORE_DRIVE"), "C");
+    EXPECT_EQ(field(log, "DRIVE"), c.drive) << log;
+    EXPECT_TRUE(has_line(log, "HOST INTACT")) << log;
+    s.expect_keys_not_used_up();
+    EXPECT_EQ(calls(s.guest(), "EXIT").size(), c.guest_ran ? 1u : 0u) << s.guest();
+    auto dos = s.dos();
+    size_t refused = calls(dos, "21 0E", {"DX=0022"}).size() + calls(dos, "21 0E", {"DX=0023"}).size();
+    EXPECT_EQ(refused, c.selected ? 1u : 0u) << dos;
+    if (c.selected) EXPECT_EQ(calls(dos, "21 0E", {c.selected}).size(), 1u) << dos;
+    EXPECT_EQ(calls(dos, "21 3C", {"SWAP"}).size(), c.guest_ran ? 1u : 0u) << "no swap file without the drive\n" << dos;
+}
+INSTANTIATE_TEST_SUITE_P(Rows, LowerCaseDrive, ::testing::ValuesIn(kLowerCase), ByName());
 
 // ---------------------------------------------------------------- screen
 
@@ -731,7 +763,7 @@ TEST_P(Screen, QuerySwitchAndRedraw) {
     s.host("ID", c.id);
     s.launch();
     auto log = s.log();
-    auto got = all(log, "SVC");
+    auto got = values(log, "SVC");
     ASSERT_EQ(got.size(), c.calls.size()) << log;
     for (size_t i = 0; i < got.size(); ++i) {
         EXPECT_EQ(got[i].substr(0, 7), c.calls[i]) << i;
@@ -837,12 +869,11 @@ TEST_P(RefusedStation, ReportedAndNothingHappens) {
     EXPECT_TRUE(calls(dos, "21 48").empty());
     EXPECT_TRUE(calls(dos, "21 4B", {"C3.VKT"}).empty());
     EXPECT_EQ(s.guest(), "");
-    EXPECT_EQ(all(log, "SVC").size(), 2u);
+    EXPECT_EQ(values(log, "SVC").size(), 2u);
     EXPECT_EQ(field(log, "SVC", 1).substr(0, 7), "000C 03") << log;
     EXPECT_EQ(field(log, "DIR_C"), "\\") << "no change of directory";
 }
-INSTANTIATE_TEST_SUITE_P(Codes, RefusedStation, ::testing::ValuesIn(kRefused),
-                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Codes, RefusedStation, ::testing::ValuesIn(kRefused), ByWhat());
 
 struct AcceptedCase {
     const char* hex;
@@ -868,8 +899,7 @@ TEST_P(AcceptedStation, RunsUnderItsName) {
     auto created = calls(s.dos(), "21 3C", {"NAME=\\3D\\3DSYS\\SWAP_" + GetParam().name + ".VKT"});
     EXPECT_EQ(created.size(), 1u) << s.dos();
 }
-INSTANTIATE_TEST_SUITE_P(Codes, AcceptedStation, ::testing::ValuesIn(kAccepted),
-                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Codes, AcceptedStation, ::testing::ValuesIn(kAccepted), ByWhat());
 
 // ------------------------------------------------ the host's own settings
 
@@ -880,20 +910,6 @@ void write_error_run(Scenario& s) {
     s.make_dir("3D");
     s.guest_at("3D");
     s.keys("KEYS 1C0D");
-}
-
-std::string hex4(unsigned v) {
-    char b[8];
-    std::snprintf(b, sizeof b, "%04X", v & 0xFFFF);
-    return b;
-}
-
-// The word after "key=" in text.
-std::string word(const std::string& text, const std::string& key) {
-    auto at = text.find(key + "=");
-    if (at == std::string::npos) return "";
-    at += key.size() + 1;
-    return text.substr(at, text.find(' ', at) - at);
 }
 
 struct DtaCase {
@@ -941,12 +957,26 @@ TEST_P(HostDta, SetInTheImageBeforeTheRunAndComparedAfterIt) {
     EXPECT_EQ(s.out(), kRunning + kErrorWriting + kReturn + c.verdict) << log;
     EXPECT_EQ(field(log, "ENVBLOCK"), "") << "the environment is kept";
 }
-INSTANTIATE_TEST_SUITE_P(Settings, HostDta, ::testing::ValuesIn(kDtas),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Settings, HostDta, ::testing::ValuesIn(kDtas), ByName());
 
 // HOST_FREEENV: the environment is freed before the first run and is the
 // free block just below the host's; after a run the host finds it still
 // free and its own block, a block of the chain, where it was.
+// After a run with HOST_FREEENV and a block of 1000h paragraphs: the
+// freed environment was the free block just below the host's and is free
+// still, the host's block a block of the chain where it was.
+void expect_freed_environment_below_the_host(const std::string& log) {
+    auto head = calls(log, "HOST S=");
+    ASSERT_EQ(head.size(), 1u) << log;
+    unsigned psp = std::stoul(word(head[0], "PSP"), nullptr, 16);
+    auto freed = field(log, "FREEENV");
+    ASSERT_EQ(word(freed, "NEXT"), hex4(psp - 1)) << "just below the host's MCB: " << log;
+    EXPECT_EQ(field(log, "ENVBLOCK"), "FREE" + freed.substr(freed.find(" MCB="))) << log;
+    EXPECT_EQ(field(log, "HOSTBLOCK"), "SAME SEG=" + hex4(psp) + " MCB=" + hex4(psp - 1) + " OWNER=" + hex4(psp) +
+                                           " SIZE=1000 NEXT=" + hex4(psp + 0x1000) + " CHAIN")
+        << log;
+}
+
 TEST(HostFreeEnv, FreeBlockJustBelowTheHostsOwn) {
     Scenario s;
     write_error_run(s);
@@ -954,18 +984,11 @@ TEST(HostFreeEnv, FreeBlockJustBelowTheHostsOwn) {
     s.host("PARAS", "1000");
     s.launch();
     auto log = s.log();
-    auto head = calls(log, "HOST S=");
-    ASSERT_EQ(head.size(), 1u) << log;
-    unsigned psp = std::stoul(word(head[0], "PSP"), nullptr, 16);
     auto freed = field(log, "FREEENV");
     ASSERT_EQ(freed.substr(0, 3), "OK ") << log;
     EXPECT_EQ(hex4(std::stoul(word(freed, "SEG"), nullptr, 16) - 1), word(freed, "MCB")) << freed;
     EXPECT_EQ(word(freed, "OWNER"), "0000") << freed;
-    EXPECT_EQ(word(freed, "NEXT"), hex4(psp - 1)) << "just below the host's MCB: " << freed;
-    EXPECT_EQ(field(log, "ENVBLOCK"), "FREE" + freed.substr(freed.find(" MCB="))) << log;
-    EXPECT_EQ(field(log, "HOSTBLOCK"), "SAME SEG=" + hex4(psp) + " MCB=" + hex4(psp - 1) + " OWNER=" + hex4(psp) +
-                                           " SIZE=1000 NEXT=" + hex4(psp + 0x1000) + " CHAIN")
-        << log;
+    expect_freed_environment_below_the_host(log);
     EXPECT_EQ(s.out(), kRunning + kErrorWriting + kReturn + kIntact) << log;
 }
 
@@ -1035,8 +1058,7 @@ TEST_P(GuestRaised, ReachesTheStartupHandlerUnchangedAndTheRunGoesOn) {
     EXPECT_EQ(calls(s.guest(), "EXIT").size(), c.guest_ends ? 0u : 1u) << s.guest();
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
 }
-INSTANTIATE_TEST_SUITE_P(Rows, GuestRaised, ::testing::ValuesIn(kGuestRaised),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, GuestRaised, ::testing::ValuesIn(kGuestRaised), ByName());
 
 // --------------------------------------------------------- real PCs' memory
 
@@ -1053,27 +1075,14 @@ TEST_P(FreedEnvironment, BlockComesBackAtItsSegmentAndTheLowerBlockIsFreeAgain) 
     s.host("PARAS", "1000");
     s.launch();
     auto log = s.log();
-    auto head = calls(log, "HOST S=");
-    ASSERT_EQ(head.size(), 1u) << log;
-    unsigned psp = std::stoul(word(head[0], "PSP"), nullptr, 16);
-    auto freed = field(log, "FREEENV");
-    ASSERT_EQ(word(freed, "NEXT"), hex4(psp - 1)) << "the free block lies just below: " << log;
     EXPECT_TRUE(has_line(log, "HOST INTACT")) << s.out() << log;
-    EXPECT_EQ(field(log, "ENVBLOCK"), "FREE" + freed.substr(freed.find(" MCB="))) << log;
-    EXPECT_EQ(field(log, "HOSTBLOCK"), "SAME SEG=" + hex4(psp) + " MCB=" + hex4(psp - 1) + " OWNER=" + hex4(psp) +
-                                           " SIZE=1000 NEXT=" + hex4(psp + 0x1000) + " CHAIN")
-        << log;
+    expect_freed_environment_below_the_host(log);
     EXPECT_EQ(calls(s.guest(), "EXIT").size(), 1u) << "the guest ran";
     s.expect_keys_not_used_up();
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
 }
 INSTANTIATE_TEST_SUITE_P(Modes, FreedEnvironment,
-                         ::testing::Values(Mode::HardDisk, Mode::TwoDrive, Mode::SingleDrive),
-                         [](const auto& info) {
-                             return info.param == Mode::HardDisk ? "HardDisk"
-                                    : info.param == Mode::TwoDrive ? "TwoDrive"
-                                                                   : "SingleDrive";
-                         });
+                         ::testing::Values(Mode::HardDisk, Mode::TwoDrive, Mode::SingleDrive), mode_row);
 
 // A guest that leaves last fit or linked UMBs behind: the host's block is
 // allocated under the strategy it had, so it comes back where it was, and
@@ -1120,7 +1129,7 @@ TEST_P(GuestLeavesAllocator, BlockComesBackWhereItWasAndTheStateAsBefore) {
     auto log = s.log(), g = s.guest();
     std::string state = std::string(c.strategy) + " UMB=" + std::string(c.link).substr(2);
     EXPECT_EQ(s.out(), kRunning + kReturning + kIntact + kRunning + kReturning + kIntact) << log << g;
-    EXPECT_EQ(all(log, "BLOCK"), (std::vector<std::string>{"OK", "OK"})) << log;
+    EXPECT_EQ(values(log, "BLOCK"), (std::vector<std::string>{"OK", "OK"})) << log;
     if (*c.before) EXPECT_EQ(field(s.read("BEFORE.LOG"), "LEAVES ALLOC"), "0080 UMB=01") << s.read("BEFORE.LOG");
     EXPECT_EQ(field(g, "ALLOC", 0), state) << g;
     EXPECT_EQ(field(g, "ALLOC", 1), state) << "put back before the host's block was taken\n" << g;
@@ -1152,7 +1161,6 @@ TEST_P(GuestLeavesAllocator, BlockComesBackWhereItWasAndTheStateAsBefore) {
     EXPECT_TRUE(calls(s.dos(), "DROPPED").empty());
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
 }
-INSTANTIATE_TEST_SUITE_P(Guests, GuestLeavesAllocator, ::testing::ValuesIn(kAllocators),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Guests, GuestLeavesAllocator, ::testing::ValuesIn(kAllocators), ByName());
 
 }  // namespace

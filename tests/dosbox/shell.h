@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+
+#include "shared.h"
 
 struct ShellResult {
     int status = -1;     // exit status; -1 when it did not end normally
@@ -33,16 +36,10 @@ inline ShellResult shell(const std::string& line, int timeout_seconds = 240) {
     return r;
 }
 
-// Output of a plain command (mtools, ImageMagick) run from anywhere.
-inline std::string capture(const std::string& line) {
-    std::string out;
-    FILE* p = popen((line + " 2>/dev/null").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
+// Where the PATH finds a tool.
+inline std::string which(const std::string& tool) {
+    std::string p = capture("command -v " + tool);
+    return p.substr(0, p.find('\n'));
 }
 
 inline std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
@@ -50,11 +47,16 @@ inline std::string quoted(const std::filesystem::path& p) { return "'" + p.strin
 // The floppy images tools/make-disks.sh writes, and what is in them.
 constexpr long kFloppyBytes = 1474560;
 
-inline std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+// The names in a FAT image, as mdir lists them recursively: "3D/C3.VKT",
+// directories included.
+inline std::set<std::string> listing(const std::filesystem::path& image) {
+    std::set<std::string> names;
+    for (auto& l : lines(capture("mdir -b -/ -i " + quoted(image) + " ::"))) {
+        std::string n = l.rfind("::/", 0) == 0 ? l.substr(3) : l;
+        if (!n.empty() && n.back() == '/') n.pop_back();
+        if (!n.empty()) names.insert(n);
+    }
+    return names;
 }
 
 // A file of a FAT image, through mtools.

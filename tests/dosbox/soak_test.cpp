@@ -13,14 +13,9 @@
 #include <vector>
 
 #include "dosbox.h"
+#include "shared.h"
 
 namespace {
-
-size_t count(const std::string& text, const std::string& line) {
-    size_t n = 0;
-    for (auto& l : lines(text)) n += l == line;
-    return n;
-}
 
 struct Soak : Dosbox {
     Soak() {
@@ -29,7 +24,7 @@ struct Soak : Dosbox {
         put(dos_program("HOST.EXE"), "HOST.EXE");
         // HardDisk: C:\3D\3DSYS and C:\3D; TwoDrive: A: and B:\3D;
         // SingleDrive: A:\3D.
-        std::filesystem::create_directories(host_path("3D\\3DSYS"));
+        make_dir("3D\\3DSYS");
         mount_folder('A', "a", true);
         mount_folder('B', "b");
         for (auto dir : {"3D", "A:\\3D", "B:\\3D"}) put(dos_program("C3.VKT"), std::string(dir) + "\\C3.VKT");
@@ -51,29 +46,42 @@ struct Soak : Dosbox {
     std::string log() const { return read("HOST.LOG"); }
 };
 
-// 200 runs: HardDisk, TwoDrive (one ENTER: the swap disk), SingleDrive
-// with a block past 327,680 bytes (five: two swap disks out, the program
-// disk, two swap disks in), in turn.
-TEST(Soak, TwoHundredRunsLeaveMemoryHandlesAndVectorsAsTheFirst) {
-    constexpr int kRuns = 200;
+// Many runs of HardDisk, TwoDrive (one ENTER: the swap disk) and
+// SingleDrive with a block past 327,680 bytes (five: two swap disks out,
+// the program disk, two swap disks in), in turn; 200 of them, and 30 under
+// a TSR that keeps only the 16-bit halves of what it uses: every BIOS and
+// DOS call of the launcher comes back with garbage in the upper register
+// halves and FS/GS.
+struct SoakCase {
+    const char* name;
+    int runs;
+    const char* helper;
+};
+void PrintTo(const SoakCase& c, std::ostream* os) { *os << c.name; }
+
+class Runs : public ::testing::TestWithParam<SoakCase> {};
+
+TEST_P(Runs, LeaveMemoryHandlesAndVectorsAsTheFirst) {
+    const SoakCase& c = GetParam();
+    const int runs = c.runs;
     Soak s;
-    s.helper("NOLOG");
-    s.env("HOST_RUNS", std::to_string(kRuns));
+    s.helper(c.helper);
+    s.env("HOST_RUNS", std::to_string(runs));
     s.env("HOST_MODES", "80,90:1,C0:5");
     s.env("HOST_PARAS", "5100");
     auto result = s.launch();
-    std::printf("%d runs in %.1f s of DOSBox\n", kRuns, result.seconds);
+    std::printf("%d runs in %.1f s of DOSBox\n", runs, result.seconds);
     RecordProperty("seconds", std::to_string(result.seconds));
     auto log = s.log();
 
-    EXPECT_EQ(count(s.read("OUT.TXT"), "HOST INTACT"), (size_t)kRuns);
-    EXPECT_EQ(count(log, "HOST INTACT"), (size_t)kRuns) << "every run checks itself";
+    EXPECT_EQ(count_lines(s.read("OUT.TXT"), "HOST INTACT"), runs) << log.substr(0, 3000);
+    EXPECT_EQ(count_lines(log, "HOST INTACT"), runs) << "every run checks itself";
     auto soak = lines_starting(log, "SOAK ");
-    ASSERT_EQ(soak.size(), (size_t)kRuns + 1) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
-    for (int n = 1; n <= kRuns; ++n) EXPECT_EQ(soak[n - 1], "SOAK " + std::to_string(n) + " SAME");
-    EXPECT_EQ(soak.back(), "SOAK RUNS=200 SAME=199");
+    ASSERT_EQ(soak.size(), (size_t)runs + 1) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+    for (int n = 1; n <= runs; ++n) EXPECT_EQ(soak[n - 1], "SOAK " + std::to_string(n) + " SAME");
+    EXPECT_EQ(soak.back(), "SOAK RUNS=" + std::to_string(runs) + " SAME=" + std::to_string(runs - 1));
     EXPECT_TRUE(lines_starting(log, "SOAKDIFF").empty());
-    EXPECT_EQ(lines_starting(log, "KEYSLEFT=0").size(), (size_t)(kRuns - (kRuns + 2) / 3)) << "every prompt answered";
+    EXPECT_EQ(lines_starting(log, "KEYSLEFT=0").size(), (size_t)(runs - (runs + 2) / 3)) << "every prompt answered";
 
     // What was compared: a chain that ends in 'Z', holding the host's block
     // under its own name, and the launcher's handle table with nothing
@@ -92,35 +100,20 @@ TEST(Soak, TwoHundredRunsLeaveMemoryHandlesAndVectorsAsTheFirst) {
     ASSERT_EQ(launcher.size(), 15u + 20 * 3) << launcher;
     EXPECT_EQ(launcher.substr(15 + 5 * 3), none) << launcher;
 
+    // runs 1, 4, 7 ... on the hard disk, 2, 5 ... on two drives
     auto guest = s.read("GUEST.LOG");
-    EXPECT_EQ(count(guest, "CWD=C:\\3D"), 67u);
-    EXPECT_EQ(count(guest, "CWD=B:\\3D"), 67u);
-    EXPECT_EQ(count(guest, "CWD=A:\\3D"), 66u);
+    EXPECT_EQ(count_lines(guest, "CWD=C:\\3D"), (runs + 2) / 3);
+    EXPECT_EQ(count_lines(guest, "CWD=B:\\3D"), (runs + 1) / 3);
+    EXPECT_EQ(count_lines(guest, "CWD=A:\\3D"), runs / 3);
     EXPECT_FALSE(s.exists("3D\\3DSYS\\SWAP___.VKT"));
     EXPECT_NE(s.read("UTIL.LOG").find("RAN HOST.EXE RC=0"), std::string::npos) << s.read("UTIL.LOG");
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
 }
-
-// The same under a TSR that keeps only the 16-bit halves of what it uses:
-// every BIOS and DOS call of the launcher comes back with garbage in the
-// upper register halves and FS/GS.
-TEST(Soak, ThirtyRunsUnderARegisterClobberingTsr) {
-    constexpr int kRuns = 30;
-    Soak s;
-    s.helper("NOLOG\r\nTARGET LAUNCH.EXE\r\nCLOBBER");
-    s.env("HOST_RUNS", std::to_string(kRuns));
-    s.env("HOST_MODES", "80,90:1,C0:5");
-    s.env("HOST_PARAS", "5100");
-    s.launch();
-    auto log = s.log();
-    EXPECT_EQ(count(s.read("OUT.TXT"), "HOST INTACT"), (size_t)kRuns) << log.substr(0, 3000);
-    auto soak = lines_starting(log, "SOAK ");
-    ASSERT_EQ(soak.size(), (size_t)kRuns + 1) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
-    EXPECT_EQ(soak.back(), "SOAK RUNS=30 SAME=29");
-    EXPECT_TRUE(lines_starting(log, "SOAKDIFF").empty());
-    EXPECT_NE(s.read("UTIL.LOG").find("RAN HOST.EXE RC=0"), std::string::npos) << s.read("UTIL.LOG");
-    EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
-}
+INSTANTIATE_TEST_SUITE_P(Soak, Runs,
+                         ::testing::Values(SoakCase{"TwoHundred", 200, "NOLOG"},
+                                           SoakCase{"ThirtyUnderARegisterClobberingTsr", 30,
+                                                    "NOLOG\r\nTARGET LAUNCH.EXE\r\nCLOBBER"}),
+                         ByName());
 
 // The check itself: a block, a handle and INT 60h that the host leaves
 // behind after run 2 show in run 3, each with its first difference.
@@ -145,7 +138,7 @@ TEST(Soak, LeftoversAfterARunAreReported) {
     ASSERT_EQ(jft.size(), 1u);
     EXPECT_EQ(jft[0].substr(0, 23), "SOAKDIFF JFT 0 NOW " + psp) << "the host's own table: " << jft[0];
     EXPECT_EQ(lines_starting(log, "SOAKDIFF VECTORS"), std::vector<std::string>{"SOAKDIFF VECTORS 60"});
-    EXPECT_EQ(count(log, "HOST INTACT"), 3u) << "each run on its own is intact";
+    EXPECT_EQ(count_lines(log, "HOST INTACT"), 3) << "each run on its own is intact";
 }
 
 }  // namespace

@@ -14,17 +14,12 @@
 #include <vector>
 
 #include "dosbox.h"
+#include "shared.h"
 
 namespace {
 
 constexpr int kRuns = 20;
 const std::string kGuestFiles = "C C:\\3D\\DEF_DATA.3D,C C:\\3D\\3DCONFIG.3DS,O0 C:\\3D\\3DSYS\\SWAP_";
-
-int count_lines(const std::string& text, const std::string& line) {
-    int n = 0;
-    for (auto& l : lines(text)) n += l == line;
-    return n;
-}
 
 // "HOST INTACT" or "HOST CHANGED: ...", one a run.
 int verdicts_in(const std::string& host_log) {
@@ -57,7 +52,7 @@ TEST(TwoStations, OneDiskTwentyRunsEachAtTheSameTime) {
     for (auto [name, to] : {std::pair{"LAUNCH.EXE", "LAUNCH.EXE"}, {"QRLUTL.EXE", "QRLUTL.EXE"},
                             {"HOST.EXE", "HOST.EXE"}, {"TBHELP.EXE", "TBHELP.EXE"}, {"C3.VKT", "3D\\C3.VKT"}})
         one.put(dos_program(name), to);
-    std::filesystem::create_directories(one.host_path("3D\\3DSYS"));
+    one.make_dir("3D\\3DSYS");
     set_up(one, "01");
     set_up(two, "02");
 

@@ -114,6 +114,7 @@ struct ModeCase {
     const char* args;
     std::string prompts;  // what the screen shows, in order
 };
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.what; }
 
 class RoundTrip : public ::testing::TestWithParam<ModeCase> {};
 
@@ -146,33 +147,44 @@ INSTANTIATE_TEST_SUITE_P(
                                kFirst + kSecond + kFirst + kSecond}),
     name_of<ModeCase>);
 
-TEST(SingleDrive, ExactlyTheFirstDiskMakesOneFile) {
+// SingleDrive's swap-out: the first file holds the first disk's 327,680
+// bytes, the second file the rest, if any.
+struct SplitCase {
+    const char* what;
+    const char* args;
+    std::string screen;
+    size_t second;  // the second file's bytes; 0: there is none
+};
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.what; }
+
+class SingleDriveSplit : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SingleDriveSplit, FirstFileIsTheFirstDiskTheSecondTheRest) {
+    const SplitCase& c = GetParam();
     Swap s;
-    s.drive("F=40 P=5000 O K=1C0D");
+    s.drive(c.args);
     s.run();
     EXPECT_EQ(s.get("OUT"), "OK");
-    EXPECT_EQ(s.messages(), kFirst) << "no second-disk prompt";
-    EXPECT_TRUE(s.read("A:\\SWAP1___.VKT") == pattern(0, 327680)) << "first file is the block";
-    EXPECT_FALSE(s.exists("A:\\SWAP2___.VKT"));
+    EXPECT_EQ(s.messages(), c.screen) << "a second-disk prompt only for a second file";
+    const std::string first = s.read("A:\\SWAP1___.VKT");
+    EXPECT_EQ(first.size(), 327680u);
+    EXPECT_TRUE(first == pattern(0, 327680)) << "first file is the block";
+    if (!c.second) {
+        EXPECT_FALSE(s.exists("A:\\SWAP2___.VKT"));
+        return;
+    }
+    const std::string second = s.read("A:\\SWAP2___.VKT");
+    EXPECT_EQ(second.size(), c.second);
+    EXPECT_TRUE(second == pattern(327680, c.second)) << hex(second.substr(0, 32));
 }
 
-TEST(SingleDrive, OneParagraphMoreMakesASecondFileOfSixteenBytes) {
-    Swap s;
-    s.drive("F=40 P=5001 O K=1C0D,1C0D");
-    s.run();
-    EXPECT_EQ(s.get("OUT"), "OK");
-    EXPECT_EQ(s.messages(), kFirst + kSecond);
-    EXPECT_EQ(s.read("A:\\SWAP1___.VKT").size(), 327680u);
-    EXPECT_EQ(hex(s.read("A:\\SWAP2___.VKT")), hex(pattern(327680, 16)));
-}
-
-TEST(SingleDrive, LargerBlockContinuesInTheSecondFile) {
-    Swap s;
-    s.drive("F=40 P=8000 O K=1C0D,1C0D");
-    s.run();
-    EXPECT_TRUE(s.read("A:\\SWAP1___.VKT") == pattern(0, 327680));
-    EXPECT_TRUE(s.read("A:\\SWAP2___.VKT") == pattern(327680, 524288 - 327680));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SingleDriveSplit,
+    ::testing::Values(SplitCase{"exactly the first disk", "F=40 P=5000 O K=1C0D", kFirst, 0},
+                      SplitCase{"one paragraph more", "F=40 P=5001 O K=1C0D,1C0D", kFirst + kSecond, 16},
+                      SplitCase{"a larger block", "F=40 P=8000 O K=1C0D,1C0D", kFirst + kSecond,
+                                524288 - 327680}),
+    name_of<SplitCase>);
 
 TEST(HardDisk, SwapFileIsTheRawBlockAndIsDeletedAfterTheReadBack) {
     Swap s;
@@ -203,6 +215,7 @@ struct StationCase {
     const char* args;
     std::vector<std::string> files;
 };
+void PrintTo(const StationCase& c, std::ostream* os) { *os << c.what; }
 
 class Station : public ::testing::TestWithParam<StationCase> {};
 
@@ -242,6 +255,7 @@ struct KeyCase {
     const char* what;
     const char* keys;
 };
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.what; }
 
 // The first-disk prompt of a TwoDrive swap-out; a 'b' typed after the keys
 // must still wait afterwards: nothing empties the buffer.
@@ -315,6 +329,7 @@ struct BadFileCase {
     const char* what;
     std::string bytes;  // put over the swap file before the read-back
 };
+void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.what; }
 
 // Hard disk: a swap file that is short or not this block's ends the run.
 class BadReadBack : public ::testing::TestWithParam<BadFileCase> {};
@@ -432,6 +447,7 @@ struct PieceCase {
     const char* args;
     std::vector<std::string> writes;  // CX of each piece, hex
 };
+void PrintTo(const PieceCase& c, std::ostream* os) { *os << c.what; }
 
 class Pieces : public ::testing::TestWithParam<PieceCase> {};
 
@@ -537,6 +553,7 @@ struct ReplacedCase {
     int keys, change_at;
     std::string screen;
 };
+void PrintTo(const ReplacedCase& c, std::ostream* os) { *os << c.what; }
 
 class ReplacedFloppy : public ::testing::TestWithParam<ReplacedCase> {};
 
@@ -585,6 +602,7 @@ struct FaultCase {
     const char* out;  // the driver's OUT= line, "" when it never came
     bool was_open;    // a file to close before the message
 };
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.what; }
 
 // Injected faults: the file is closed before the report or the fatal stop.
 class Fault : public ::testing::TestWithParam<FaultCase> {};
@@ -636,6 +654,7 @@ struct FloppyReadCase {
     const char* args;
     std::string screen;
 };
+void PrintTo(const FloppyReadCase& c, std::ostream* os) { *os << c.what; }
 
 class FloppyReadFails : public ::testing::TestWithParam<FloppyReadCase> {};
 
@@ -687,6 +706,7 @@ struct FileCase {
     std::vector<std::string> steps;  // step, result, bytes moved (FFFF: untouched), slot
     int writes, reads, closes;       // calls that reach DOS on the file
 };
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.what; }
 
 // The single-handle rules, step by step (see file_rules in SWAPDRV).
 class FileAccess : public ::testing::TestWithParam<FileCase> {};
@@ -748,6 +768,7 @@ struct StandbyCase {
     const char* flags;
     std::string program_prompt;
 };
+void PrintTo(const StandbyCase& c, std::ostream* os) { *os << c.what; }
 
 class Standby : public ::testing::TestWithParam<StandbyCase> {};
 

@@ -4,7 +4,11 @@
 // that changes the mode, and DOS refusing the mode calls. The host must
 // come back intact at its segment, and it logs the allocation strategy and
 // the UMB link (21h/5800h, 5802h) before its run and after it: a changed
-// mode is a verdict item (ALLOC) of its own.
+// mode is a verdict item (ALLOC) of its own. It also walks the memory
+// chain just before its run and just after (HOST_SOAK): every block must
+// be as before, and with the UMBs linked the walk goes on through upper
+// memory. After the run, not after the launcher: DOS frees a block the
+// launcher kept when the launcher ends.
 //
 // Where each program lies is DOSBox's choice, and each row says it, as the
 // premise of the row: DOSBox's "low memory only" (00h-02h) walks the
@@ -14,28 +18,15 @@
 // unless only upper memory may be used (40h-42h).
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "dosbox.h"
 #include "screen_texts.h"
+#include "shared.h"
 
 namespace {
-
-enum class Mode { HardDisk, TwoDrive, SingleDrive };
-
-std::string field(const std::string& log, const std::string& key) {
-    for (auto& l : lines(log))
-        if (l.rfind(key + "=", 0) == 0) return l.substr(key.size() + 1);
-    return "";
-}
-
-// The hex word after "key=" in text, or -1.
-long word(const std::string& text, const std::string& key) {
-    auto at = text.find(key + "=");
-    if (at == std::string::npos) return -1;
-    return std::stol(text.substr(at + key.size() + 1, 4), nullptr, 16);
-}
 
 // "ss:l" as the programs log it after "ALLOC=": "00ss UMB=0l"; none is
 // DOS's own first fit in low memory, the UMBs out of the chain.
@@ -44,37 +35,68 @@ std::string mode_text(const std::string& setting) {
     return "00" + setting.substr(0, 2) + " UMB=0" + setting.substr(3, 1);
 }
 
+// A chain as the host logs it ("SOAKMCB ssss T oooo size name"), each run
+// of adjacent free blocks as one: DOS joins them only at a later Allocate.
+// The blocks from 9FFFh on (DOS's own, which links the UMBs in, and upper
+// memory) only when upper.
+struct Block {
+    long seg, owner, size;
+    std::string name;
+    bool operator==(const Block&) const = default;
+};
+std::vector<Block> chain(const std::string& log, const std::string& tag, bool upper) {
+    std::vector<Block> out;
+    for (auto& l : lines_starting(log, tag)) {
+        Block b{std::stol(l.substr(8, 4), nullptr, 16), std::stol(l.substr(15, 4), nullptr, 16),
+                std::stol(l.substr(20, 4), nullptr, 16), l.substr(25)};
+        if (b.seg >= 0x9FFF && !upper) break;
+        if (!b.owner) b.name.clear();
+        if (!b.owner && !out.empty() && !out.back().owner && out.back().seg + out.back().size + 1 == b.seg)
+            out.back().size += b.size + 1;
+        else
+            out.push_back(b);
+    }
+    return out;
+}
+long upper_free(const std::vector<Block>& blocks) {
+    long n = 0;
+    for (auto& b : blocks) n += b.seg >= 0xA000 && !b.owner ? b.size : 0;
+    return n;
+}
+std::string text(const std::vector<Block>& blocks) {
+    std::ostringstream o;
+    for (auto& b : blocks) o << std::hex << b.seg << " " << b.owner << " " << b.size << " " << b.name << "\n";
+    return o.str();
+}
+
+// The memory chain as the host walked it just before its run and just
+// after (HOST_SOAK): every block as it was, and the same free upper memory.
+// With the UMBs linked the walk goes through upper memory; where the row
+// leaves the link changed, only the low part is compared.
+void expect_chain_as_before(const std::string& log) {
+    const bool linked = field(log, "BEFORE_ALLOC").find("UMB=01") != std::string::npos;
+    const bool same_link = field(log, "ALLOC").find(field(log, "BEFORE_ALLOC") + " ") == 0;
+    auto before = chain(log, "SOAKWAS ", same_link), after = chain(log, "SOAKMCB ", same_link);
+    ASSERT_FALSE(before.empty()) << log;
+    EXPECT_EQ(text(after), text(before)) << "the chain after the run, against before it";
+    EXPECT_EQ(upper_free(after), upper_free(before)) << "free upper memory, paragraphs";
+    if (linked && same_link) EXPECT_GT(upper_free(before), 0) << "the walk went through upper memory\n" << log;
+}
+
 struct Scenario : Dosbox {
     explicit Scenario(Mode m, const std::string& helper_lines = "") {
         put(dos_program("LAUNCH.EXE"), "LAUNCH.EXE");
         put(dos_program("QRLUTL.EXE"), "QRLUTL.EXE");
         put(dos_program("HOST.EXE"), "HOST.EXE");
         put(dos_program("TBHELP.EXE"), "TBHELP.EXE");
-        std::string keys = "KEYS";
-        switch (m) {
-        case Mode::HardDisk:
-            std::filesystem::create_directories(host_path("3D\\3DSYS"));
-            put(dos_program("C3.VKT"), "3D\\C3.VKT");
-            env("HOST_FLAGS", "80");
-            break;
-        case Mode::TwoDrive:
-            mount_folder('A', "a", true);
-            mount_folder('B', "b");
-            put(dos_program("C3.VKT"), "B:\\3D\\C3.VKT");
-            env("HOST_FLAGS", "90");
-            keys += " 1C0D";
-            break;
-        case Mode::SingleDrive:
-            mount_folder('A', "a", true);
-            put(dos_program("C3.VKT"), "A:\\3D\\C3.VKT");
-            env("HOST_FLAGS", "C0");
-            keys += " 1C0D 1C0D 1C0D";
-            break;
-        }
+        mode_disks(*this, m);
+        env("HOST_FLAGS", mode_flags(m));
+        const std::string keys = "KEYS" + enters(m == Mode::HardDisk ? 0 : m == Mode::TwoDrive ? 1 : 3);
         // a block any UMB here could hold; the keys two seconds after each
         // prompt by the BIOS clock, so the disk wait is over at once; a
         // fatal stop's key read finds none and ends the launcher
         env("HOST_PARAS", "0800");
+        env("HOST_SOAK", "1");
         write("CFG.TXT", "LOGSIZE 40\r\nKEYTICKS 37\r\n" + keys + "\r\n" + helper_lines +
                              "DUMPTO C:\\EXHAUST.LOG\r\n");
         cmd("TBHELP CFG.TXT > NUL");
@@ -116,6 +138,7 @@ struct UmbCase {
     const char* guest_does = "";  // GUEST_DO: the mode the guest leaves
     const char* leaves = "";      // that mode, "ss:l"
     bool no_umb = false;          // umb=false: no upper memory at all
+    const char* paras = "";       // HOST_PARAS, when not the one a UMB could hold
 };
 void PrintTo(const UmbCase& c, std::ostream* os) { *os << c.name; }
 
@@ -133,6 +156,9 @@ const UmbCase kUmbRuns[] = {
     {"FirstFitHighOnly", Mode::HardDisk, "40:1", "", "HLL"},
     {"BestFitHighOnly", Mode::HardDisk, "41:1", "", "HLL"},
     {"LastFitHighOnly", Mode::HardDisk, "42:1", "", "HLL"},
+    // a host that grows its block past what any UMB holds: loaded high it
+    // could not, loaded low it does
+    {"HostGrowsUnderHighOnly", Mode::HardDisk, "40:1", "", "HLL", "", "", false, "5100"},
     {"FirstFitHighFirst", Mode::HardDisk, "80:1", "", "HLL"},
     {"BestFitHighFirst", Mode::HardDisk, "81:1", "", "HLL"},
     {"LastFitHighFirst", Mode::HardDisk, "82:1", "", "HLL"},
@@ -152,6 +178,7 @@ TEST_P(UmbRun, HostBackIntactAtItsSegmentAndTheModeAsBefore) {
     if (*c.util) s.env("UTIL_MODE", c.util);
     if (*c.guest_does) s.env("GUEST_DO", c.guest_does);
     if (c.no_umb) s.option("dos", "umb", "false");
+    if (*c.paras) s.env("HOST_PARAS", c.paras);
     s.launch(c.before);
     auto log = s.read("HOST.LOG"), util = s.read("UTIL.LOG"), guest = s.read("GUEST.LOG");
     auto context = log + util + guest;
@@ -166,14 +193,15 @@ TEST_P(UmbRun, HostBackIntactAtItsSegmentAndTheModeAsBefore) {
     EXPECT_EQ(field(log, "BEFORE_ALLOC"), mode_text(before)) << "the mode the host starts with\n" << context;
     EXPECT_EQ(field(log, "ALLOC"), mode_text(before) + " SAME") << context;
 
-    long psp = word(field(log, "HOST S"), "PSP");
+    long psp = hex_word(field(log, "HOST S"), "PSP");
     ASSERT_GT(psp, 0) << context;
-    EXPECT_EQ(word(field(log, "HOSTBLOCK"), "SEG"), psp) << context;
+    EXPECT_EQ(hex_word(field(log, "HOSTBLOCK"), "SEG"), psp) << context;
     EXPECT_NE(field(log, "HOSTBLOCK").find(" CHAIN"), std::string::npos) << context;
+    expect_chain_as_before(log);
 
     // the launcher from the utility's parent, the utility's own PSP, the host's
     auto parent = field(util, "PARENT");
-    const long at[3] = {std::stol(parent.substr(0, 4), nullptr, 16), word(parent, "PSP"), psp};
+    const long at[3] = {std::stol(parent.substr(0, 4), nullptr, 16), hex_word(parent, "PSP"), psp};
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(at[i] >= 0xA000 ? 'H' : 'L', c.where[i])
             << (i == 0 ? "launcher" : i == 1 ? "utility" : "host") << " at " << std::hex << at[i] << "\n" << util;
@@ -185,8 +213,7 @@ TEST_P(UmbRun, HostBackIntactAtItsSegmentAndTheModeAsBefore) {
     EXPECT_FALSE(s.exists("EXHAUST.LOG")) << "a prompt more than the keys";
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
 }
-INSTANTIATE_TEST_SUITE_P(Rows, UmbRun, ::testing::ValuesIn(kUmbRuns),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, UmbRun, ::testing::ValuesIn(kUmbRuns), ByName());
 
 // DOS refusing mode calls (the helper's FAIL 58 n: the nth 21h/58h call
 // of anyone's). Under LOADHIGH they come so: the launcher's start-up read
@@ -241,9 +268,10 @@ TEST_P(RefusedModeCall, HostBackAtItsSegment) {
     auto log = s.read("HOST.LOG"), dos = s.read("HELPER.LOG");
     EXPECT_EQ(s.read("OUT.TXT"), kRunning + kReturning + c.verdict) << log;
     EXPECT_EQ(field(log, "BLOCK"), "OK") << log;
-    long psp = word(field(log, "HOST S"), "PSP");
-    EXPECT_EQ(word(field(log, "HOSTBLOCK"), "SEG"), psp) << log;
+    long psp = hex_word(field(log, "HOST S"), "PSP");
+    EXPECT_EQ(hex_word(field(log, "HOSTBLOCK"), "SEG"), psp) << log;
     EXPECT_EQ(field(log, "ALLOC"), c.after) << log;
+    expect_chain_as_before(log);
     std::vector<std::string> failed;
     for (auto& l : lines_starting(dos, "21 58 "))
         if (l.find(" FAIL -> AX=0001 CF=1") != std::string::npos) failed.push_back(l);
@@ -252,7 +280,6 @@ TEST_P(RefusedModeCall, HostBackAtItsSegment) {
         EXPECT_EQ(failed[i].find("21 58 " + c.refused[i]), 0u) << failed[i];
     EXPECT_EQ(s.rc("C:\\RC.TXT"), 0);
 }
-INSTANTIATE_TEST_SUITE_P(Rows, RefusedModeCall, ::testing::ValuesIn(kRefused),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, RefusedModeCall, ::testing::ValuesIn(kRefused), ByName());
 
 }  // namespace

@@ -68,19 +68,31 @@ bool has(const std::string& text, const std::string& part) { return text.find(pa
 }  // namespace
 
 // `./demo.sh`: the hard-disk run with station 07, headless; `--window`
-// without a display takes the same road.
-class Demo : public ::testing::TestWithParam<const char*> {};
+// without a display takes the same road, and says so before DOSBox starts.
+struct DemoCase {
+    const char* line;
+    const char* starting;  // the line shown before DOSBox starts
+};
+void PrintTo(const DemoCase& c, std::ostream* os) { *os << c.line; }
+
+class Demo : public ::testing::TestWithParam<DemoCase> {};
 
 TEST_P(Demo, HardDiskRunShowsItsStepsAndEndsIntact) {
-    auto r = shell(GetParam());
+    auto r = shell(GetParam().line);
     EXPECT_EQ(r.status, 0) << r.output;
+    const size_t starting = r.output.find(std::string(GetParam().starting) + "\n");
+    EXPECT_NE(starting, std::string::npos) << r.output;
+    EXPECT_LT(starting, r.output.find("== What the user saw")) << r.output;
     for (const char* part : {"== What the user saw, in order", "Running Corvista II {tm}.....Please standby",
                              "Returning to Quorel....Please standby", "CHECK 80=5348", "DE07DATA.3D",
                              "3DCONF07.3DS", "== The host's verdict\n  HOST INTACT"})
         EXPECT_TRUE(has(r.output, part)) << part << "\n" << r.output;
     EXPECT_FALSE(has(r.output, "Please insert disk")) << "no disk prompt in hard-disk mode";
 }
-INSTANTIATE_TEST_SUITE_P(Commands, Demo, ::testing::Values("./demo.sh", "unset DISPLAY; ./demo.sh --window"),
+INSTANTIATE_TEST_SUITE_P(Commands, Demo,
+                         ::testing::Values(DemoCase{"./demo.sh", "demo: starting DOSBox, headless"},
+                                           DemoCase{"unset DISPLAY; ./demo.sh --window",
+                                                    "demo: no display (DISPLAY is not set): starting DOSBox headless"}),
                          [](const auto& info) { return info.index == 0 ? "Plain" : "WindowWithoutDisplay"; });
 
 // `./demo.sh --watch`: without a display it runs under Xvfb.

@@ -76,6 +76,8 @@ std::string tail(const fs::path& file, size_t max_lines) {
     return out;
 }
 
+}  // namespace
+
 std::string current_test_name() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     if (!info) return "unnamed";
@@ -84,8 +86,6 @@ std::string current_test_name() {
         if (ch == '/') ch = '_';
     return n;
 }
-
-}  // namespace
 
 Dosbox::Dosbox() : Dosbox(current_test_name()) {}
 
@@ -168,6 +168,11 @@ std::string Dosbox::read(const std::string& dos_path) const {
 bool Dosbox::exists(const std::string& dos_path) const {
     fs::path p = host_path(dos_path);
     return !p.empty() && fs::exists(p);
+}
+
+void Dosbox::make_dir(const std::string& dos_dir) {
+    fs::path p = host_path(dos_dir);
+    if (!p.empty()) fs::create_directories(p);
 }
 
 fs::path Dosbox::mount_folder(char drive, const std::string& name, bool floppy) {

@@ -42,6 +42,7 @@ public:
     void write(const std::string& dos_path, const std::string& bytes);
     std::string read(const std::string& dos_path) const;  // "" if missing
     bool exists(const std::string& dos_path) const;
+    void make_dir(const std::string& dos_dir);  // and its parents
     path host_path(const std::string& dos_path) const;  // existing or would-be
 
     // Host folder <dir>/<name> mounted as drive (floppy: "-t floppy").
@@ -83,6 +84,8 @@ private:
 // <DOS_PROGRAMS_DIR>/<name>; the env var of that name wins over the build's
 // default. ADD_FAILUREs if the file is missing.
 std::filesystem::path dos_program(const std::string& name);
+// "<Suite>.<Test>" of the running test, a parameterised one's '/' as '_'.
+std::string current_test_name();
 // Where scenario folders go: $DOSBOX_SCENARIO_ROOT, else the build's
 // scenarios/.
 std::filesystem::path scenario_root();

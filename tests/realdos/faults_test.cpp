@@ -137,10 +137,7 @@ std::vector<CriticalCase> critical_cases() {
     return all;
 }
 
-class CriticalError : public ::testing::TestWithParam<CriticalCase> {
-protected:
-    void SetUp() override { REALDOS_SKIP_WITHOUT_BOOT_IMAGE(); }
-};
+class CriticalError : public RealDosRows<CriticalCase> {};
 
 }  // namespace
 
@@ -181,7 +178,7 @@ TEST_P(CriticalError, HostBackAndTheDisksTheirOwn) {
                 spoil.put_back();
                 m.pause(m.think);
             }
-            m.key(std::string(1, answer));
+            m.answer(std::string(1, answer));
             return true;
         }
         // a person who sees the report puts the disk back before ENTER
@@ -277,10 +274,7 @@ const BreakCase kBreaks[] = {
     {"SingleDriveGuestBreakOn", Mode::SingleDrive, BreakAt::Guest, 0, true},
 };
 
-class BreakKey : public ::testing::TestWithParam<BreakCase> {
-protected:
-    void SetUp() override { REALDOS_SKIP_WITHOUT_BOOT_IMAGE(); }
-};
+class BreakKey : public RealDosRows<BreakCase> {};
 
 }  // namespace
 
@@ -306,7 +300,7 @@ TEST_P(BreakKey, TheRunGoesOnAndTheHostComesBack) {
         if (reports && c.at != BreakAt::StartReport && spoil.at(e)) return true;
         if (e.kind == Event::Critical && reports) {
             m.criticals.push_back(e.label);
-            m.key("f");
+            m.answer("f");
             return true;
         }
         if (e.kind == Event::ErrorReport && reports) {
@@ -375,11 +369,10 @@ TEST_P(BreakKey, TheRunGoesOnAndTheHostComesBack) {
         // the guest ended in its wait: its log stops there
         auto all = lines(g);
         EXPECT_TRUE(!all.empty() && all.back() == "KEY WAIT") << g;
-        EXPECT_EQ(value(g, "PROGRAM"), std::string(1, m.guest_drive()) + ":\\3D\\C3.VKT") << g;
+        EXPECT_EQ(field(g, "PROGRAM"), std::string(1, m.guest_drive()) + ":\\3D\\C3.VKT") << g;
     } else {
         m.expect_guest_ran();
     }
     m.expect_disks_own(m.host_bytes(), true);
 }
-INSTANTIATE_TEST_SUITE_P(Rows, BreakKey, ::testing::ValuesIn(kBreaks),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, BreakKey, ::testing::ValuesIn(kBreaks), ByName());

@@ -1,21 +1,126 @@
 // The lane's own tools on the real kernel: DOS runs the test's lines from
 // C:, QEXIT's code comes out as QEMU's status, the screen is read, keys
 // and the Break key reach DOS, floppies changed and emptied through the
-// monitor are what DOS finds, and mtools reads back what DOS wrote.
+// monitor are what DOS finds, and mtools reads back what DOS wrote. How
+// the screen is read, from fixtures, needs no QEMU and always runs.
 #include <gtest/gtest.h>
 
 #include "realdos.h"
+#include "shared.h"
 
 namespace {
 
-class Harness : public ::testing::Test {
-protected:
-    void SetUp() override { REALDOS_SKIP_WITHOUT_BOOT_IMAGE(); }
-};
+class Harness : public RealDosTest {};
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
 
+// ---- reading the screen, without QEMU
+
+const std::string kStandby = "Running Corvista II {tm}.....Please standby";
+const std::string kInserted = "Press [ENTER] when disk is inserted";
+std::string prompt(const std::string& label) { return "Please insert disk labeled " + label + " in drive A:"; }
+
+// A screen of 25 rows whose first rows are these.
+Screen screen_of(std::vector<std::string> rows) {
+    rows.resize(25);
+    return Screen{rows};
+}
+
+// The launcher shows a prompt in three Display String calls: "Please
+// insert disk labeled ", the label, " in drive A:\r\nPress [ENTER] when disk
+// is inserted\r\n". A Break that DOS takes in one of them shows "^C" and a
+// new line, and DOS shows that piece again from its start.
+struct ScreenCase {
+    const char* name;
+    std::vector<std::string> rows;
+    Event::Kind kind;
+    std::string label;
+};
+const ScreenCase kScreens[] = {
+    {"WholePrompt", {kStandby, prompt("QRLSWAP1"), kInserted}, Event::DiskPrompt, "QRLSWAP1"},
+    {"BreakAfterThePrompt",
+     {kStandby, prompt("QRLSWAP1"), kInserted, "^C", prompt("QRLSWAP2"), kInserted},
+     Event::DiskPrompt,
+     "QRLSWAP2"},
+    {"BreakInThePrefix", {kStandby, "Please ins^C", prompt("QRLSWAP1"), kInserted}, Event::DiskPrompt, "QRLSWAP1"},
+    // the answered prompt above must not be taken for this one
+    {"BreakBeforeTheLabel",
+     {kStandby, prompt("QRLSWAP1"), kInserted, "Please insert disk labeled ^C", "QRLSWAP2 in drive A:", kInserted},
+     Event::DiskPrompt,
+     "QRLSWAP2"},
+    {"BreakInTheLabel",
+     {kStandby, prompt("QRLSWAP1"), kInserted, "Please insert disk labeled QRLS^C", "QRLSWAP2 in drive A:",
+      kInserted},
+     Event::DiskPrompt,
+     "QRLSWAP2"},
+    {"BreakBeforeTheSuffix",
+     {kStandby, "Please insert disk labeled CORVISTAPRG^C", " in drive A:", kInserted},
+     Event::DiskPrompt,
+     "CORVISTAPRG"},
+    {"BreakInTheSuffix",
+     {kStandby, "Please insert disk labeled QRLSWAP2 in dr^C", " in drive A:", kInserted},
+     Event::DiskPrompt,
+     "QRLSWAP2"},
+    {"BreakInTheSuffixsSecondRow",
+     {kStandby, prompt("QRLSWAP1"), "Press [EN^C", " in drive A:", kInserted},
+     Event::DiskPrompt,
+     "QRLSWAP1"},
+    {"BreakInTheErrorReport",
+     {kStandby, "", "Error writing SWAP file!", "Press [EN^C", "", "Press [ENTER] to return to Quorel"},
+     Event::ErrorReport,
+     "Error writing SWAP file!"},
+    {"FatalStop",
+     {"Returning to Quorel....Please standby", "", "Fatal error has occurred. Press any key!"},
+     Event::Fatal,
+     "Fatal error has occurred. Press any key!"},
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+class ScreenEvent : public ::testing::TestWithParam<ScreenCase> {};
+
 }  // namespace
+
+TEST_P(ScreenEvent, FoundWhereverABreakSplitTheText) {
+    const ScreenCase& c = GetParam();
+    Event e{};
+    ASSERT_TRUE(event_on(screen_of(c.rows), e)) << screen_of(c.rows).text();
+    EXPECT_EQ(kind_name(e.kind), std::string(kind_name(c.kind)));
+    EXPECT_EQ(e.label, c.label);
+}
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenEvent, ::testing::ValuesIn(kScreens), ByName());
+
+// A ^C below a report or a prompt already answered, with nothing shown
+// after it yet, is no new event; nor is a line DOS is still showing.
+TEST(ScreenEvent, NoneWhileTheBreakIsTheLastThingShownOrALineIsHalfShown) {
+    for (const auto& rows : std::vector<std::vector<std::string>>{
+             {kStandby, "", "Error writing SWAP file!", "", "Press [ENTER] to return to Quorel", "^C"},
+             {kStandby, prompt("QRLSWAP1"), kInserted, "^C"},
+             {"Returning to Quorel....Please standby", "", "Fatal error has occurred"},
+         }) {
+        Event e{};
+        EXPECT_FALSE(event_on(screen_of(rows), e)) << kind_name(e.kind) << "\n" << screen_of(rows).text();
+    }
+}
+
+// Undone, a prompt a Break split reads as the prompt shown whole, so the
+// run counts it once; a ^C between rows goes with its row break.
+TEST(ScreenWithoutBreaks, ReadsAsShownWhole) {
+    const Screen whole = screen_of({kStandby, prompt("QRLSWAP2"), kInserted});
+    for (const auto& rows : std::vector<std::vector<std::string>>{
+             {kStandby, "Please insert disk labeled ^C", "QRLSWAP2 in drive A:", kInserted},
+             {kStandby, "Please insert disk labeled QRLSWAP2 in drive A:", "Press [ENTER] when disk is inserted^C",
+              " in drive A:", kInserted},
+             {kStandby, "^C", prompt("QRLSWAP2"), kInserted},
+         }) {
+        const Screen undone = screen_of(rows).without_breaks();
+        EXPECT_EQ(undone.last(), whole.last()) << screen_of(rows).text();
+    }
+    const Screen no_break = screen_of({kStandby, prompt("QRLSWAP2"), kInserted});
+    EXPECT_EQ(no_break.without_breaks().last(), no_break.last());
+    EXPECT_EQ(screen_of({"Press any key to continue . . .^C", "", "Control-Break pressed."}).without_breaks().last(),
+              (std::vector<std::string>{"Press any key to continue . . .", "Control-Break pressed."}));
+}
 
 TEST_F(Harness, RunsTheLinesFromCAndEndsWithQexitsCode) {
     RealDos m;
@@ -65,7 +170,7 @@ TEST_F(Harness, FloppiesChangedAndEmptiedAreWhatDosFinds) {
             else if (e.kind == Event::Pause && e.nth == 3) m.eject('A');
             else if (e.kind == Event::Critical) {
                 criticals.push_back(e.label);
-                m.key("f");
+                m.answer("f");
                 return;
             } else ADD_FAILURE() << kind_name(e.kind) << " " << e.label;
             // DOS takes a disk changed within two seconds for the old one

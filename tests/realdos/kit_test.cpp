@@ -20,6 +20,7 @@ struct KitCase {
     int drives;
     bool copied;          // the kit copied to C:\LTEST first
     int disk_runs;        // 0, or 1 for TWO / ONE
+    bool upper_memory = false;  // the boot disk with upper memory: a run with LH
 };
 void PrintTo(const KitCase& c, std::ostream* os) { *os << c.name; }
 
@@ -31,25 +32,28 @@ const KitCase kKits[] = {
     {"TwoDrive", "call LTEST C: TWO", 2, true, 1},
     {"SingleDriveOneDrive", "call LTEST C: ONE", 1, true, 1},
     {"SingleDriveTwoDrives", "call LTEST C: ONE", 2, true, 1},
+    // FreeCOM's LH leaves the UMB link on after any program: the kit holds
+    // the launcher to that, not to the mode before LTEST
+    {"LoadHighFromA", "call A:\\LTEST C:", 1, false, 0, true},
+    {"LoadHighTwoDrive", "call LTEST C: TWO", 2, true, 1, true},
 };
 
 class FieldKit : public ::testing::TestWithParam<KitCase> {
 protected:
-    void SetUp() override { REALDOS_SKIP_WITHOUT_BOOT_IMAGE(); }
+    void SetUp() override {
+        if (GetParam().upper_memory)
+            REALDOS_SKIP_WITHOUT_UMB_BOOT_IMAGE();
+        else
+            REALDOS_SKIP_WITHOUT_BOOT_IMAGE();
+    }
 };
-
-std::vector<std::string> checks(const std::string& log) {
-    std::vector<std::string> out;
-    for (auto& l : lines(log))
-        if (l.rfind("PASS  ", 0) == 0 || l.rfind("FAIL  ", 0) == 0) out.push_back(l);
-    return out;
-}
 
 }  // namespace
 
 TEST_P(FieldKit, AllChecksPass) {
     const KitCase& c = GetParam();
     RealDos m;
+    if (c.upper_memory) m.upper_memory();
     m.floppy_drives(c.drives);
     const auto kit = m.disk("LTEST");
     const std::map<std::string, std::filesystem::path> disks = {
@@ -121,11 +125,16 @@ TEST_P(FieldKit, AllChecksPass) {
         EXPECT_EQ(l.rfind("PASS  ", 0), 0u) << l;
         passed += l.rfind("PASS  ", 0) == 0;
     }
-    const int runs = 2 + c.disk_runs;
+    const int runs = 2 + c.upper_memory + c.disk_runs;
     for (int r = 1; r <= runs; ++r) {
         int of_run = 0;
         for (auto& l : all) of_run += l.find("  run " + std::to_string(r) + ": ") != std::string::npos;
         EXPECT_GE(of_run, 7) << "run " << r << "\n" << log;
+    }
+    if (c.upper_memory) {
+        int high = 0;
+        for (auto& l : all) high += l.rfind("PASS  run 3: LH loaded LAUNCH.EXE into upper memory, at ", 0) == 0;
+        EXPECT_EQ(high, 1) << log;
     }
     const auto tail = lines(log);
     ASSERT_FALSE(tail.empty()) << "no C:\\LTEST.LOG";
@@ -154,5 +163,4 @@ TEST_P(FieldKit, AllChecksPass) {
                   one ? std::set<std::string>{"SWAP2___.VKT"} : std::set<std::string>{});
     }
 }
-INSTANTIATE_TEST_SUITE_P(Rows, FieldKit, ::testing::ValuesIn(kKits),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, FieldKit, ::testing::ValuesIn(kKits), ByName());

@@ -16,12 +16,7 @@
 
 #include "dosbox.h"
 #include "realdos.h"
-
-enum class Mode { HardDisk, TwoDrive, SingleDrive };
-
-inline const char* mode_name(Mode m) {
-    return m == Mode::HardDisk ? "HardDisk" : m == Mode::TwoDrive ? "TwoDrive" : "SingleDrive";
-}
+#include "shared.h"
 
 // The prompts of a complete run, in order: SingleDrive with the host's
 // block larger than one swap disk holds.
@@ -29,28 +24,6 @@ inline std::vector<std::string> complete_prompts(Mode m) {
     if (m == Mode::HardDisk) return {};
     if (m == Mode::TwoDrive) return {"QRLSWAP1"};
     return {"QRLSWAP1", "QRLSWAP2", "CORVISTAPRG", "QRLSWAP1", "QRLSWAP2"};
-}
-
-// Lines of a log that start with key + "=", without the key.
-inline std::vector<std::string> values(const std::string& log, const std::string& key) {
-    std::vector<std::string> out;
-    for (auto& l : lines(log))
-        if (l.rfind(key + "=", 0) == 0) out.push_back(l.substr(key.size() + 1));
-    return out;
-}
-inline std::string value(const std::string& log, const std::string& key) {
-    auto v = values(log, key);
-    return v.empty() ? "" : v[0];
-}
-inline bool has_line(const std::string& text, const std::string& line) {
-    for (auto& l : lines(text))
-        if (l == line) return true;
-    return false;
-}
-inline std::string joined(const std::vector<std::string>& v) {
-    std::string s;
-    for (auto& l : v) s += l + "\n";
-    return s;
 }
 
 struct Lane : RealDos {
@@ -63,8 +36,10 @@ struct Lane : RealDos {
     std::vector<std::string> criticals;       // the error lines of DOS's questions
     Screen at_end;                            // the screen when the batch pauses after the run
     bool guest_waits = false;                 // GUEST_DO=KEY: the guest waits for a key
+    std::string guest_calls = "C DEF_DATA.3D,C 3DCONFIG.3DS";  // GUEST_FILES
     std::set<std::string> own_3d = {"3DSYS/", "C3.VKT"};  // HardDisk: C:\3D before the run
     bool program_has_guest = true;
+    bool load_high = false;                   // LH LAUNCH.EXE, as a user loads it high
 
     // Sets up C: and the disks for the mode; two drives hold the program
     // disk in B: (TwoDrive) or a disk of the person's own (OTHER).
@@ -79,7 +54,8 @@ struct Lane : RealDos {
             put(dos_program("C3.VKT"), "3D\\C3.VKT");
         }
         env("HOST_FLAGS", m == Mode::HardDisk ? "80" : m == Mode::TwoDrive ? "90" : "C0");
-        // 324 KB: more than QRLSWAP1 holds, so SingleDrive asks for QRLSWAP2
+        // 324 KB: more than the 327,680 bytes the first swap disk takes, so
+        // SingleDrive asks for QRLSWAP2
         if (m == Mode::SingleDrive) env("HOST_PARAS", "5100");
         if (!station.empty()) env("HOST_STATION", station);
     }
@@ -112,11 +88,11 @@ struct Lane : RealDos {
         env("GUEST_LOG", "C:\\P1.LOG");
         cmd("C:\\PROBE.EXE");
         env("GUEST_LOG", "C:\\GUEST.LOG");
-        env("GUEST_FILES", "C DEF_DATA.3D,C 3DCONFIG.3DS");
+        env("GUEST_FILES", guest_calls);
         if (guest_waits || !extra_guest.empty())
             env("GUEST_DO", std::string(guest_waits ? "KEY" : "") + (guest_waits && !extra_guest.empty() ? " " : "") +
                                 extra_guest);
-        cmd("LAUNCH.EXE /RUN HOST.EXE");
+        cmd(std::string(load_high ? "LH " : "") + "LAUNCH.EXE /RUN HOST.EXE");
         errorlevel_to("C:\\RC.TXT");
         cmd("C:");
         cmd("cd \\");
@@ -212,8 +188,8 @@ struct Lane : RealDos {
     void expect_guest_ran() const {
         const std::string g = guest_log();
         const std::string d(1, guest_drive());
-        EXPECT_EQ(value(g, "PROGRAM"), d + ":\\3D\\C3.VKT") << g;
-        EXPECT_EQ(value(g, "CWD"), d + ":\\3D") << g;
+        EXPECT_EQ(field(g, "PROGRAM"), d + ":\\3D\\C3.VKT") << g;
+        EXPECT_EQ(field(g, "CWD"), d + ":\\3D") << g;
         EXPECT_TRUE(has_line(g, "EXIT")) << g;
         for (auto& f : guest_files()) EXPECT_NE(g.find("FILE C " + f + " AX="), std::string::npos) << f << "\n" << g;
     }

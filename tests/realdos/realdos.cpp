@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "dosbox.h"
+#include "shared.h"
 
 namespace fs = std::filesystem;
 
@@ -32,19 +33,6 @@ std::string sq(const fs::path& p) {  // single-quoted for sh
     std::string s = "'";
     for (char c : p.string()) s += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return s + "'";
-}
-
-// Output of a command, standard error dropped.
-std::string capture(const std::string& line, int* status = nullptr) {
-    std::string out;
-    FILE* p = popen((line + " 2>/dev/null").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int st = pclose(p);
-    if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return out;
 }
 
 bool run_ok(const std::string& line) { return std::system((line + " >/dev/null 2>&1").c_str()) == 0; }
@@ -105,23 +93,21 @@ std::string json_return_string(const std::string& line) {
     return out;
 }
 
-std::string current_test_name() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    if (!info) return "unnamed";
-    std::string n = std::string(info->test_suite_name()) + "." + info->name();
-    std::replace(n.begin(), n.end(), '/', '_');
-    return n;
-}
-
 const std::regex kPromptLine("Please insert disk labeled (\\S+) in drive A:");
 
 }  // namespace
 
 std::string realdos_boot_image() { return from_setting("REALDOS_BOOT_IMAGE", REALDOS_BOOT_IMAGE_DEFAULT); }
+std::string realdos_umb_boot_image() {
+    return from_setting("REALDOS_UMB_BOOT_IMAGE", REALDOS_UMB_BOOT_IMAGE_DEFAULT);
+}
 std::string realdos_hard_disk() { return from_setting("REALDOS_HARD_DISK", REALDOS_HARD_DISK_DEFAULT); }
 std::string realdos_how_to() {
-    return "no DOS boot disk: set REALDOS_BOOT_IMAGE to a 1.44 MB boot floppy image (environment, or cmake "
-           "-DREALDOS_BOOT_IMAGE=...), e.g. the FreeDOS boot disk; see the README's real-kernel lane";
+    return "no DOS boot disk: set REALDOS_BOOT_IMAGE to a 1.44 MB boot floppy image (docs/testing.md)";
+}
+std::string realdos_umb_how_to() {
+    return "no boot disk with upper memory: set REALDOS_UMB_BOOT_IMAGE to one (environment, or cmake "
+           "-DREALDOS_UMB_BOOT_IMAGE=...), e.g. made by tools/make-umb-bootdisk.sh; see the README's real-kernel lane";
 }
 
 std::vector<std::string> Screen::last(size_t n) const {
@@ -145,6 +131,40 @@ std::string Screen::text() const {
     return s;
 }
 
+// A Break that DOS takes in one of the launcher's Display String calls
+// shows "^C" and a new line, and DOS makes the call again: the piece it was
+// showing starts over on the next row, and a prompt may stand split over
+// two rows ("...labeled ^C", "QRLSWAP2 in drive A:"). The piece broken off
+// began on the row of the ^C or the one above (" in drive A:\r\nPress
+// ..." spans two), where the text before the ^C begins the text after it;
+// the earliest such start is taken, the longest text shown twice. A ^C
+// with nothing after it stays: DOS has not gone on yet, and what stands
+// above it (a report already answered) asks for nothing now.
+Screen Screen::without_breaks() const {
+    std::string t;
+    for (size_t i = 0; i < rows.size(); ++i) t += (i ? "\n" : "") + rows[i];
+    for (size_t at; (at = t.find("^C")) != std::string::npos;) {
+        const std::string before = t.substr(0, at);
+        std::string after = t.substr(at + 2);
+        if (after.find_first_not_of("\n ") == std::string::npos) break;
+        if (after[0] == '\n') after.erase(0, 1);
+        size_t row = before.rfind('\n');
+        size_t from = row == std::string::npos || row == 0 ? 0 : before.rfind('\n', row - 1);
+        from = from == std::string::npos ? 0 : from;
+        size_t start = before.size();
+        for (size_t p = from; p < before.size(); ++p)
+            if (after.compare(0, before.size() - p, before, p) == 0) {
+                start = p;
+                break;
+            }
+        t = before.substr(0, start) + after;
+    }
+    Screen out;
+    std::istringstream in(t);
+    for (std::string r; std::getline(in, r);) out.rows.push_back(r);
+    return out;
+}
+
 const char* kind_name(Event::Kind k) {
     switch (k) {
     case Event::DiskPrompt: return "DiskPrompt";
@@ -162,16 +182,14 @@ const char* kind_name(Event::Kind k) {
 
 void PrintTo(const Event& e, std::ostream* os) { *os << kind_name(e.kind) << " " << e.label; }
 
-namespace {
-
-// What the bottom of the screen asks of the person, if anything.
-bool classify(const Screen& s, Event& e) {
+bool event_on(const Screen& shown, Event& e) {
+    const Screen s = shown.without_breaks();
     auto l = s.last(3);
     if (l.empty()) return false;
     const std::string& last = l.back();
     const std::string prev = l.size() >= 2 ? l[l.size() - 2] : "";
-    // A Break in the prompt's display shows "^C" and DOS displays the
-    // rest again: the label may stand a line or two higher.
+    // The label stands higher than the line before the last when the
+    // prompt is shown again after a Break.
     if (last == "Press [ENTER] when disk is inserted") {
         auto up = s.last(5);
         for (size_t i = up.size() - 1; i-- > 0;) {
@@ -189,7 +207,8 @@ bool classify(const Screen& s, Event& e) {
         e = {Event::ErrorReport, label};
         return true;
     }
-    if (last.find("Fatal error has occurred") != std::string::npos) {
+    // whole: a screen read while DOS shows the line must not answer it twice
+    if (last == "Fatal error has occurred. Press any key!") {
         e = {Event::Fatal, last};
         return true;
     }
@@ -223,8 +242,12 @@ bool classify(const Screen& s, Event& e) {
     return false;
 }
 
-// The screen down to its last "Please insert disk labeled" row.
-std::string prompt_rows(const Screen& s) {
+namespace {
+
+// The screen, its Breaks undone, down to its last "Please insert disk
+// labeled" row.
+std::string prompt_rows(const Screen& shown) {
+    const Screen s = shown.without_breaks();
     size_t end = 0;
     for (size_t i = 0; i < s.rows.size(); ++i)
         if (std::regex_search(s.rows[i], kPromptLine)) end = i + 1;
@@ -241,7 +264,7 @@ RealDos::RealDos(const std::string& name) {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     disks_ = dir_ / "disks";
-    if (realdos_boot_image().empty()) return;
+    if (realdos_boot_image().empty() && realdos_umb_boot_image().empty()) return;
     prepare_hard_disk();
 }
 
@@ -270,15 +293,42 @@ void RealDos::prepare_hard_disk() {
         if (mbr[510] == 0x55 && mbr[511] == 0xAA)
             hd_offset_ = 512L * (mbr[0x1C6] | mbr[0x1C7] << 8 | mbr[0x1C8] << 16 | (long)mbr[0x1C9] << 24);
     } else {
-        // 32 MB, one FAT16 partition from sector 63: what FreeDOS reads
-        // (its FDISK would lay it out the same way)
-        const std::string img = sq(hd_), sbin = "PATH=\"$PATH:/usr/sbin:/sbin\" ";
-        if (!run_ok("truncate -s 32M " + img) || !run_ok("echo 'start=63, type=06' | " + sbin + "sfdisk -q " + img) ||
-            !run_ok(sbin + "mkfs.fat -F 16 --offset 63 -h 63 -g 16/63 " + img)) {
-            ADD_FAILURE() << "could not make the hard-disk image " << hd_ << " (sfdisk, mkfs.fat)";
+        // 65 cylinders of 16 heads and 63 sectors (32 MB), the geometry the
+        // BIOS gives DOS for this disk, and one FAT16 partition from sector 63
+        // to the last cylinder's end, as DOS's FDISK lays it out
+        constexpr long heads = 16, per_track = 63, sectors = 65 * heads * per_track, start = per_track;
+        unsigned char mbr[512] = {};
+        unsigned char* entry = mbr + 0x1BE;
+        // FreeDOS computes each CHS field from the LBA fields by that
+        // geometry and warns of a "suspect partition" at every boot where
+        // they differ (a table made for 255 heads)
+        auto chs = [&](unsigned char* at, long lba) {
+            const long c = lba / (heads * per_track);
+            at[0] = (unsigned char)(lba / per_track % heads);
+            at[1] = (unsigned char)(lba % per_track + 1 | (c >> 2 & 0xC0));
+            at[2] = (unsigned char)c;
+        };
+        chs(entry + 1, start);
+        entry[4] = 0x06;  // FAT16
+        chs(entry + 5, sectors - 1);
+        for (int i = 0; i < 4; ++i) {
+            entry[8 + i] = (unsigned char)(start >> 8 * i);
+            entry[12 + i] = (unsigned char)((sectors - start) >> 8 * i);
+        }
+        mbr[510] = 0x55;
+        mbr[511] = 0xAA;
+        {
+            std::ofstream out(hd_, std::ios::binary | std::ios::trunc);
+            out.write((const char*)mbr, sizeof mbr);
+        }
+        std::error_code ec;
+        fs::resize_file(hd_, sectors * 512, ec);
+        const std::string sbin = "PATH=\"$PATH:/usr/sbin:/sbin\" ";
+        if (ec || !run_ok(sbin + "mkfs.fat -F 16 --offset 63 -h 63 -g 16/63 " + sq(hd_))) {
+            ADD_FAILURE() << "could not make the hard-disk image " << hd_ << " (mkfs.fat)";
             return;
         }
-        hd_offset_ = 63 * 512;
+        hd_offset_ = start * 512;
     }
 }
 
@@ -392,10 +442,11 @@ fs::path RealDos::disk(const std::string& name) {
 
 void RealDos::prepare_boot_disk() {
     boot_ = dir_ / "boot.img";
+    const std::string given = umb_ ? realdos_umb_boot_image() : realdos_boot_image();
     std::error_code ec;
-    fs::copy_file(realdos_boot_image(), boot_, fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(given, boot_, fs::copy_options::overwrite_existing, ec);
     if (ec) {
-        ADD_FAILURE() << "REALDOS_BOOT_IMAGE " << realdos_boot_image() << ": " << ec.message();
+        ADD_FAILURE() << (umb_ ? "REALDOS_UMB_BOOT_IMAGE " : "REALDOS_BOOT_IMAGE ") << given << ": " << ec.message();
         return;
     }
     fs::permissions(boot_, fs::perms::owner_write, fs::perm_options::add);
@@ -447,22 +498,33 @@ bool RealDos::boot() {
     write("AUTOEXEC.BAT", dos_lines(autoexec));
     if (::testing::Test::HasFailure()) return false;
 
-    std::vector<std::string> args = {"timeout", "-k", "5", std::to_string(qemu_seconds_), "qemu-system-i386",
-                                     "-accel", "tcg", "-m", "16", "-nic", "none", "-display", "none", "-no-reboot", "-boot", "a",
+    const std::string fd_throttle = fd_bps_ ? ",throttling.bps-total=" + std::to_string(fd_bps_) : "";
+    std::vector<std::string> args = {"timeout", "-k", "5", icount_shift_ >= 0 ? "1800" : "300", "qemu-system-i386",
+                                     "-accel", "tcg", "-m", "16",
+                                     "-nic", "none", "-display", "none", "-no-reboot", "-boot", "a",
                                      "-global", "isa-fdc.fdtypeA=144", "-global",
                                      drives_ == 2 ? "isa-fdc.fdtypeB=144" : "isa-fdc.fdtypeB=none",
-                                     "-drive", "file=" + boot_.string() + ",format=raw,if=floppy,index=0"};
+                                     "-drive", "file=" + boot_.string() + ",format=raw,if=floppy,index=0" + fd_throttle};
     in_drive_[0] = boot_;
     in_drive_[1] = boot_b_;
     if (drives_ == 2) {
         args.push_back("-drive");
         args.push_back(boot_b_.empty() ? "if=floppy,index=1"
-                                       : "file=" + boot_b_.string() + ",format=raw,if=floppy,index=1");
+                                       : "file=" + boot_b_.string() + ",format=raw,if=floppy,index=1" + fd_throttle);
+    }
+    if (icount_shift_ >= 0) {
+        args.push_back("-icount");
+        args.push_back("shift=" + std::to_string(icount_shift_) + ",align=on,sleep=on");
     }
     // The BIOS's INT 13h serves C: to DOS either way; on IDE, SeaBIOS polls
     // the controller's status and, with many QEMUs at once, sometimes waits
     // out its 32-second timeout for a read long done (measured: 3 boots in
-    // 16). Its virtio disk is polled in memory and never stalled.
+    // 16). Its virtio disk is polled in memory and never stalled. But under
+    // a memory manager the BIOS runs in V86 mode, where SeaBIOS enters its
+    // virtio driver's 32-bit code through an SMI; now and then QEMU 7.2's
+    // TCG takes that SMI in the manager's own ring-0 code, and SeaBIOS then
+    // runs on the manager's stack: a triple fault (about 1 boot in 3 with
+    // JemmEx). Its IDE driver is 16-bit code.
     std::string hd = hd_.string();
     if (!bad_sectors_.empty()) {
         const fs::path rules = dir_ / "bad-sectors.cfg";
@@ -472,7 +534,8 @@ bool RealDos::boot() {
         hd = "blkdebug:" + rules.string() + ":" + hd;
     }
     args.push_back("-drive");
-    args.push_back("file=" + hd + ",format=raw,if=virtio" + hd_options_);
+    args.push_back("file=" + hd + ",format=raw,if=" + (umb_ ? "ide" : "virtio") +
+                   (hd_bps_ ? ",throttling.bps-total=" + std::to_string(hd_bps_) : ""));
     if (d_drive_) {
         const fs::path d = dir_ / "hd-d.img";
         std::error_code ec;
@@ -484,7 +547,6 @@ bool RealDos::boot() {
         args.push_back("-drive");
         args.push_back("file=" + d.string() + ",format=raw,if=virtio");
     }
-    for (auto& a : qemu_args_) args.push_back(a);
     for (const char* a : {"-device", "isa-debug-exit,iobase=0xf4,iosize=0x04", "-qmp", "stdio"}) args.push_back(a);
 
     int in[2], out[2];
@@ -656,6 +718,30 @@ void RealDos::key(const std::string& qcode, int hold_ms) {
     if (!r.empty()) ADD_FAILURE() << "sendkey " << qcode << ": " << r;
 }
 
+void RealDos::answer(const std::string& qcode, double patience) {
+    const Screen asked = screen();
+    key(qcode);
+    auto since = std::chrono::steady_clock::now();
+    for (int again = 0; running() && again < 5;) {
+        pause(0.05);
+        if (screen() != asked) return;
+        if (std::chrono::steady_clock::now() - since < std::chrono::duration<double>(patience)) continue;
+        since = std::chrono::steady_clock::now();
+        if (key_waiting()) continue;  // DOS is slow to read it, not deaf
+        ++again;
+        if (transcript_) std::fprintf(transcript_, "=== %.2f s no answer seen: %s again\n", seconds(), qcode.c_str());
+        key(qcode);
+    }
+}
+
+// The BIOS data area's keyboard buffer head and tail, at 0040:001Ah.
+bool RealDos::key_waiting() {
+    std::istringstream in(hmp("xp /2hx 0x41a"));
+    std::string addr, head, tail;
+    in >> addr >> head >> tail;
+    return head.rfind("0x", 0) == 0 && tail.rfind("0x", 0) == 0 && head != tail;
+}
+
 uint32_t RealDos::vector(int n) {
     std::istringstream in(hmp("xp /2hx " + std::to_string(n * 4)));
     std::string addr, off, seg;
@@ -728,7 +814,7 @@ int RealDos::run(const std::function<void(const Event&)>& on, double secs) {
         }
         Screen s = screen();
         Event e;
-        if (s != answered && classify(s, e)) {
+        if (s != answered && event_on(s, e)) {
             answered = s;
             // the same prompt displayed again in part after a ^C is no new one
             if (e.kind == Event::DiskPrompt) {

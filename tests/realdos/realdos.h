@@ -10,7 +10,11 @@
 // CMake cache variable of that name); a hard disk formatted by that DOS
 // may be given as REALDOS_HARD_DISK, a template copied for each test (one
 // FAT partition, found from the partition table). Without a boot disk the
-// tests are skipped: REALDOS_SKIP_WITHOUT_BOOT_IMAGE().
+// tests are skipped: REALDOS_SKIP_WITHOUT_BOOT_IMAGE(). REALDOS_UMB_BOOT_IMAGE
+// names the same DOS's boot disk with a memory manager that gives upper
+// memory (tools/make-umb-bootdisk.sh), which a test asks for with
+// upper_memory(); those tests are skipped without it:
+// REALDOS_SKIP_WITHOUT_UMB_BOOT_IMAGE().
 //
 // Nothing of the boot disk is kept outside the test's own folder
 // ($DOSBOX_SCENARIO_ROOT/realdos/<Suite>.<Test>), which is left on disk
@@ -30,13 +34,30 @@
 
 // The settings; "" when not given.
 std::string realdos_boot_image();
+std::string realdos_umb_boot_image();
 std::string realdos_hard_disk();
-std::string realdos_how_to();  // the line a skipped test shows
+std::string realdos_how_to();      // the line a skipped test shows
+std::string realdos_umb_how_to();  // the same for the upper-memory tests
 
 #define REALDOS_SKIP_WITHOUT_BOOT_IMAGE() \
     do {                                  \
         if (realdos_boot_image().empty()) GTEST_SKIP() << realdos_how_to(); \
     } while (0)
+#define REALDOS_SKIP_WITHOUT_UMB_BOOT_IMAGE() \
+    do {                                      \
+        if (realdos_umb_boot_image().empty()) GTEST_SKIP() << realdos_umb_how_to(); \
+    } while (0)
+
+// Fixtures of the tests that boot DOS: skipped without a boot disk.
+class RealDosTest : public ::testing::Test {
+protected:
+    void SetUp() override { REALDOS_SKIP_WITHOUT_BOOT_IMAGE(); }
+};
+template <class Row>
+class RealDosRows : public ::testing::TestWithParam<Row> {
+protected:
+    void SetUp() override { REALDOS_SKIP_WITHOUT_BOOT_IMAGE(); }
+};
 
 // The 80x25 text screen, one string per row, trailing blanks cut.
 struct Screen {
@@ -47,6 +68,9 @@ struct Screen {
     std::vector<std::string> last(size_t n = 0) const;
     bool shows(const std::string& text) const;
     std::string text() const;
+    // The screen as it would be without the Breaks DOS took in the middle
+    // of a display: each "^C" and the row break after it undone.
+    Screen without_breaks() const;
 };
 
 // What a person at the machine reacts to: the screen's last lines.
@@ -68,6 +92,8 @@ struct Event {
 };
 const char* kind_name(Event::Kind k);
 void PrintTo(const Event& e, std::ostream* os);
+// What the screen's last lines ask of the person, if anything (nth is 0).
+bool event_on(const Screen& s, Event& e);
 
 class RealDos {
 public:
@@ -82,19 +108,25 @@ public:
     path dir() const { return dir_; }
 
     // ---- before boot()
+    // Boots from REALDOS_UMB_BOOT_IMAGE, the boot disk with upper memory.
+    void upper_memory() { umb_ = true; }
+    // A PC of the launcher's time, for benchmarks: QEMU counts
+    // instructions (icount: 2^shift ns each, kept to real time), C: moves
+    // at most hd_bps bytes a second and the floppies fd_bps (QEMU's
+    // throttling); 0 leaves a disk unthrottled.
+    void period_pc(int shift, long hd_bps, long fd_bps) {
+        icount_shift_ = shift;
+        hd_bps_ = hd_bps;
+        fd_bps_ = fd_bps;
+    }
     // The PC's floppy drives: 1 (B: is DOS's phantom of A:) or 2.
     void floppy_drives(int n) { drives_ = n; }
     // The disk in B: at boot (two drives); A: holds the boot disk.
     void at_boot_in_b(const path& image) { boot_b_ = image; }
     void config(const std::string& line) { config_.push_back(line); }  // added to CONFIG.SYS
-    // The period-PC bench's settings: more of QEMU's options ("-icount",
-    // "shift=7,align=on,sleep=on"), options for C:'s -drive
-    // (",throttling.bps-total=1048576"), and D:, a hard disk that is a copy
-    // of C: as it stands at boot().
-    void qemu_option(const std::string& arg) { qemu_args_.push_back(arg); }
-    void hard_disk_options(const std::string& o) { hd_options_ = o; }
+    // D:, a hard disk that is a copy of C: as it stands at boot(), not
+    // throttled: the processor's time beside period_pc()'s C:.
     void second_hard_disk() { d_drive_ = true; }
-    void qemu_time_limit(int seconds) { qemu_seconds_ = seconds; }  // 300 unless told
     void cmd(const std::string& line) { lines_.push_back(line); }        // added to AUTOEXEC.BAT
     void env(const std::string& name, const std::string& value) { cmd("set " + name + "=" + value); }
     // Records the errorlevel into dos_file as "RC=N" (the DOSBox harness's lines).
@@ -131,6 +163,12 @@ public:
     // sendkey: "ret", "ctrl-pause", "a" ...; the next key comes after the
     // hold time (QEMU's default is 100 ms)
     void key(const std::string& qcode, int hold_ms = 0);
+    // A key that answers DOS's question on the screen. DOS may empty the
+    // keyboard buffer before it reads the answer, so a key typed as the
+    // question shows can be lost: while the screen stays as it was and no
+    // key waits in the BIOS's buffer, the key goes again every `patience`
+    // seconds, a few times at the most.
+    void answer(const std::string& qcode, double patience = 2);
     // Interrupt vector n from the vector table, segment:offset.
     uint32_t vector(int n);
     void change(char drive, const path& image);
@@ -162,6 +200,7 @@ private:
     std::string qmp(const std::string& json);  // the reply line
     std::string hmp(const std::string& command);
     bool read_line(std::string& line, double seconds);
+    bool key_waiting();  // in the BIOS's keyboard buffer
     void prepare_boot_disk();
     void prepare_hard_disk();
     std::string c_image_arg() const;  // C:'s partition as mtools' -i takes it
@@ -169,11 +208,12 @@ private:
     path dir_, boot_, hd_, disks_;
     long hd_offset_ = 0;
     int drives_ = 2;
+    bool umb_ = false;
+    int icount_shift_ = -1;
+    long hd_bps_ = 0, fd_bps_ = 0;
     path boot_b_;
-    std::vector<std::string> config_, lines_, qemu_args_;
-    std::string hd_options_;
+    std::vector<std::string> config_, lines_;
     bool d_drive_ = false;
-    int qemu_seconds_ = 300;
     std::vector<long> bad_sectors_;
     path in_drive_[2];  // the image in A: and B:, empty when none
     int pid_ = -1, to_qemu_ = -1, from_qemu_ = -1;

@@ -42,10 +42,7 @@ const RunCase kRuns[] = {
     {"SingleDriveOneDriveQuick", Mode::SingleDrive, 1, "07", 0.5, false, false},
 };
 
-class CompleteRun : public ::testing::TestWithParam<RunCase> {
-protected:
-    void SetUp() override { REALDOS_SKIP_WITHOUT_BOOT_IMAGE(); }
-};
+class CompleteRun : public RealDosRows<RunCase> {};
 
 }  // namespace
 
@@ -74,34 +71,16 @@ TEST_P(CompleteRun, HostBackAndEachDiskItsOwn) {
     EXPECT_TRUE(m.at_end.shows("Returning to Quorel....Please standby")) << m.at_end.text();
     m.expect_host_intact();
     m.expect_guest_ran();
-    EXPECT_EQ(value(m.guest_log(), "KEY"), "0D") << "the guest read the key the person typed";
+    EXPECT_EQ(field(m.guest_log(), "KEY"), "0D") << "the guest read the key the person typed";
     m.expect_disks_own(m.host_bytes(), true);
     m.expect_nothing_resident();
     RecordProperty("seconds", (int)m.seconds());
 }
-INSTANTIATE_TEST_SUITE_P(Rows, CompleteRun, ::testing::ValuesIn(kRuns),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, CompleteRun, ::testing::ValuesIn(kRuns), ByName());
 
 // ------------------------------------------------- freed environment
 
-class FreedEnvironment : public ::testing::TestWithParam<Mode> {
-protected:
-    void SetUp() override { REALDOS_SKIP_WITHOUT_BOOT_IMAGE(); }
-};
-
-namespace {
-
-std::string hex4(unsigned v) {
-    char b[8];
-    std::snprintf(b, sizeof b, "%04X", v & 0xFFFF);
-    return b;
-}
-std::string word(const std::string& line, const std::string& key) {
-    size_t at = line.find(key + "=");
-    return at == std::string::npos ? "" : line.substr(at + key.size() + 1, 4);
-}
-
-}  // namespace
+class FreedEnvironment : public RealDosRows<Mode> {};
 
 // The environment, freed before the run, is the free block just below the
 // host's: it stays free and the host's block comes back where it was.
@@ -119,26 +98,22 @@ TEST_P(FreedEnvironment, HostBackWhereItWasAndTheBlockStillFree) {
         if (l.rfind("HOST S=", 0) == 0) head = l;
     ASSERT_FALSE(head.empty()) << log;
     const unsigned psp = std::stoul(word(head, "PSP"), nullptr, 16), paras = std::stoul(word(head, "PARAS"), nullptr, 16);
-    const std::string freed = value(log, "FREEENV");
+    const std::string freed = field(log, "FREEENV");
     ASSERT_EQ(freed.substr(0, 3), "OK ") << log;
     EXPECT_EQ(word(freed, "OWNER"), "0000") << freed;
     EXPECT_EQ(word(freed, "NEXT"), hex4(psp - 1)) << "just below the host's MCB: " << freed;
-    EXPECT_EQ(value(log, "ENVBLOCK"), "FREE" + freed.substr(freed.find(" MCB="))) << log;
-    EXPECT_EQ(value(log, "HOSTBLOCK"), "SAME SEG=" + hex4(psp) + " MCB=" + hex4(psp - 1) + " OWNER=" + hex4(psp) +
+    EXPECT_EQ(field(log, "ENVBLOCK"), "FREE" + freed.substr(freed.find(" MCB="))) << log;
+    EXPECT_EQ(field(log, "HOSTBLOCK"), "SAME SEG=" + hex4(psp) + " MCB=" + hex4(psp - 1) + " OWNER=" + hex4(psp) +
                                            " SIZE=" + hex4(paras) + " NEXT=" + hex4(psp + paras) + " CHAIN")
         << log;
     m.expect_disks_own(m.host_bytes(), true);
 }
 INSTANTIATE_TEST_SUITE_P(Modes, FreedEnvironment,
-                         ::testing::Values(Mode::HardDisk, Mode::TwoDrive, Mode::SingleDrive),
-                         [](const auto& info) { return std::string(mode_name(info.param)); });
+                         ::testing::Values(Mode::HardDisk, Mode::TwoDrive, Mode::SingleDrive), mode_row);
 
 // ------------------------------------------------------- resident size
 
-class ResidentSize : public ::testing::Test {
-protected:
-    void SetUp() override { REALDOS_SKIP_WITHOUT_BOOT_IMAGE(); }
-};
+class ResidentSize : public RealDosTest {};
 
 // The block the launcher keeps while the utility runs, as the utility
 // stand-in reads it from its parent's MCB, is the size the build computes
@@ -147,7 +122,7 @@ TEST_F(ResidentSize, WhatTheUtilityReadsIsWhatTheBuildPrints) {
     Lane run(Mode::HardDisk);
     const std::string dos = DOS_OUT;
     const std::string line = std::string(MZWRITE) + " " + dos + "/launch.bin " + (run.dir() / "LAUNCH.MZ").string() +
-                             " --slack " LAUNCH_SLACK " --symbols " + dos + "/launch.elf";
+                             " --extra " LAUNCH_RESIZE_EXTRA " --symbols " + dos + "/launch.elf";
     std::string printed;
     if (FILE* p = popen(line.c_str(), "r")) {
         char buf[512];

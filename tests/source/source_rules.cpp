@@ -5,20 +5,9 @@
 
 namespace source_rules {
 
-int layer_of(const std::string& folder) {
-    const auto& l = layers();
-    auto it = std::find(l.begin(), l.end(), folder);
-    return it == l.end() ? -1 : (int)(it - l.begin());
-}
-
 std::string folder_of(const std::string& path) {
     auto slash = path.find('/');
     return slash == std::string::npos ? "" : path.substr(0, slash);
-}
-
-bool may_use(const std::string& from, const std::string& to) {
-    int f = layer_of(from), t = layer_of(to);
-    return f < 0 || t < 0 || t <= f;
 }
 
 std::string code_only(const std::string& text) {

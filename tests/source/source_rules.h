@@ -5,16 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "tools/layercheck.h"
+
 namespace source_rules {
 
-// Bottom up. A folder's files include its own headers and those of the
-// folders below it, and its objects use only symbols defined there.
-inline const std::vector<std::string>& layers() {
-    static const std::vector<std::string> l = {"console", "host", "swaprun", "service", "launcher"};
-    return l;
-}
-// The layer of a product folder, or -1 for any other (testbed/, tests/...).
-int layer_of(const std::string& folder);
+// The layers, bottom up, as the build's layer check has them.
+using layercheck::layer_of;
+using layercheck::layers;
+using layercheck::may_use;
 // The folder of a path inside the tree ("swaprun/run.cpp": "swaprun").
 std::string folder_of(const std::string& path);
 
@@ -34,8 +32,5 @@ struct Include {
 // compiler's).
 std::vector<Include> includes(const std::string& text);
 
-// Whether a file in folder `from` may use what folder `to` has: its own,
-// or a layer below. Folders outside the layers are not judged.
-bool may_use(const std::string& from, const std::string& to);
 
 }  // namespace source_rules

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -24,6 +27,7 @@ struct AsmCase {
     const char* text;
     std::vector<int> lines;
 };
+void PrintTo(const AsmCase& c, std::ostream* os) { *os << c.what; }
 const AsmCase kAsmCases[] = {
     {"an asm statement", "int f() {\n    asm volatile(\"cli\");\n}\n", {2}},
     {"an asm at file scope", "asm(\".globl x\");\n", {1}},
@@ -54,6 +58,7 @@ struct IncludeCase {
     const char* text;
     std::vector<std::string> paths;
 };
+void PrintTo(const IncludeCase& c, std::ostream* os) { *os << c.what; }
 const IncludeCase kIncludeCases[] = {
     {"C++ and .S includes", "#include \"console/far.h\"\n#include <stdint.h>\n  #  include \"host/layout.h\"\n",
      {"console/far.h", "host/layout.h"}},
@@ -133,63 +138,44 @@ TEST(SourceTree, IncludesRunDownward) {
     EXPECT_GT(product_includes, 0u);
 }
 
-// The launcher's objects (tests/source/CMakeLists.txt lists them with their
-// folders): a symbol one of them uses but does not define must come from its
-// own folder or one below. This sees what no include shows, such as a jump
-// or a call in a .S file or an extern declared on the spot. Symbols that
-// only the linker script defines are not judged.
-struct Object {
-    std::string folder, path;
-};
-
-std::vector<Object> launch_objects() {
-    std::vector<Object> out;
-    std::ifstream in(LAUNCH_OBJECTS_LIST);
-    std::string folder, path;
-    while (in >> folder >> path) out.push_back({folder, path});
-    return out;
-}
-
-// nm -P: "name type [value size]", one symbol a line.
-std::vector<std::pair<std::string, char>> symbols_of(const std::string& object) {
-    std::vector<std::pair<std::string, char>> out;
-    FILE* p = popen(("nm -P " + object + " 2>/dev/null").c_str(), "r");
-    char line[1024];
-    while (p && fgets(line, sizeof line, p)) {
-        char name[900], type;
-        if (std::sscanf(line, "%899s %c", name, &type) == 2) out.push_back({name, type});
-    }
-    if (p) pclose(p);
-    return out;
-}
-
+// The launcher's objects as the build's layer check reads them, built
+// without LTO: a symbol one of them uses but does not define must come
+// from its own folder or one below. This sees what no include shows, such
+// as a call named in the asm text of a wrapper inlined into C++, a jump in
+// a .S file or an extern declared on the spot. Symbols that only the
+// linker script defines are not judged.
 TEST(LaunchObjects, SymbolsRunDownward) {
-    std::vector<Object> objects = launch_objects();
+    auto objects = layercheck::read_list(LAUNCH_OBJECTS_LIST);
     ASSERT_FALSE(objects.empty()) << LAUNCH_OBJECTS_LIST;
-    std::map<std::string, int> defined_in;  // the lowest layer defining it
-    std::vector<std::pair<Object, std::string>> uses;
-    for (const Object& o : objects) {
-        ASSERT_GE(layer_of(o.folder), 0) << o.folder;
-        auto syms = symbols_of(o.path);
-        ASSERT_FALSE(syms.empty()) << o.path;
-        for (auto& [name, type] : syms) {
-            if (type == 'U' || type == 'w') {
-                uses.push_back({o, name});
-            } else {
-                auto it = defined_in.find(name);
-                int l = layer_of(o.folder);
-                if (it == defined_in.end() || l < it->second) defined_in[name] = l;
-            }
-        }
-    }
     std::string found;
-    for (auto& [o, name] : uses) {
-        auto it = defined_in.find(name);
-        if (it != defined_in.end() && it->second > layer_of(o.folder))
-            found += " " + fs::path(o.path).filename().string() + " (" + o.folder + ") uses " + name + " of " +
-                     layers()[it->second];
-    }
+    for (const std::string& p : layercheck::upward_uses(objects)) found += "\n" + p;
     EXPECT_EQ(found, "");
+}
+
+// The check on a fixture object of its own: swaprun code whose inlined
+// wrapper names service's remove_service in its asm text, the call the
+// LTO objects did not show. Compiled here as the launcher's C++ is, but
+// without LTO.
+TEST(LaunchObjects, AnUpwardCallNamedInAsmIsFound) {
+    const fs::path dir = fs::temp_directory_path() / ("layer_fixture_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    {
+        std::ofstream src(dir / "up.cpp");
+        src << "inline void call_remove_service() { asm volatile(\"calll remove_service\" ::: \"memory\"); }\n"
+               "void start_guest_too() { call_remove_service(); }\n";
+    }
+    const std::string obj = (dir / "up.o").string();
+    ASSERT_EQ(std::system((std::string(DOS_CXX) + " -m16 -Oz -ffreestanding -fno-lto -c " + (dir / "up.cpp").string() +
+                           " -o " + obj)
+                              .c_str()),
+              0);
+    auto objects = layercheck::read_list(LAUNCH_OBJECTS_LIST);
+    ASSERT_FALSE(objects.empty());
+    objects.push_back({"swaprun", obj});
+    auto problems = layercheck::upward_uses(objects);
+    fs::remove_all(dir);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0], "up.o (swaprun) uses remove_service of service");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "far_fixture.h"
+#include "shared.h"
 #include "swaprun/checksum.h"
 #include "swaprun/plan.h"
 
@@ -178,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
         SwapCase{"within the second part", k640, kSplit + 2, kSplit + 6, 0x0000, 0x8000,
                  SwapMode::SingleDrive},
         SwapCase{"two drives one part", 0x60000, 2, 0x10002, 0x0000, 0x8000, SwapMode::TwoDrive}),
-    case_name<SwapCase>);
+    ByWhat());
 
 // One paragraph's step undone: from the check after it and its bytes,
 // the check before. That it exists makes the step one-to-one, so a change
@@ -278,7 +279,7 @@ const DamageCase kDamage[] = {
         DamageCase{"a sector one sector on", Image::Random, k64, shifted(4096, 512, 512)},
         DamageCase{"text one paragraph on", Image::Text, k64, shifted(8192, 4096, 16)},
         DamageCase{"a piece one dword back", Image::Random, k640, shifted(32768, 32768, -4)}};
-INSTANTIATE_TEST_SUITE_P(Table, Damage, ::testing::ValuesIn(kDamage), case_name<DamageCase>);
+INSTANTIATE_TEST_SUITE_P(Table, Damage, ::testing::ValuesIn(kDamage), ByWhat());
 
 // The blind spot checksum.h names: without a borrow that changes, the
 // dword at P+4 weighs as its mate at P+28, so their lower words exchanged

@@ -21,11 +21,3 @@ inline std::string get_string(uint16_t seg, uint16_t off) {
 inline void poison(uint16_t seg, uint8_t value = 0xEE) {
     for (uint32_t i = 0; i < 0x10000; ++i) far_write8(seg, (uint16_t)i, value);
 }
-
-// Test names from a case table's `what` field.
-template <class C>
-std::string case_name(const ::testing::TestParamInfo<C>& info) {
-    std::string n;
-    for (const char* p = info.param.what; *p; ++p) n += isalnum((unsigned char)*p) ? *p : '_';
-    return n + "_" + std::to_string(info.index);
-}

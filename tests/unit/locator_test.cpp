@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "far_fixture.h"
+#include "shared.h"
 #include "console/state.h"
 #include "launcher/state.h"
 
@@ -47,7 +48,7 @@ protected:
         console_state = pristine;
         boot = pristine_boot;
         boot_names = pristine_names;
-        console_state.own_psp = kPsp;
+        console_state.process.own_psp = kPsp;
         far_write16(kPsp, 0x2C, kEnv);
         poison(kEnv, 'Q');
         tried.clear();
@@ -72,6 +73,7 @@ struct WalkCase {
     std::string own_path;
     std::vector<std::string> expected;  // candidates after the bare name
 };
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.what; }
 
 class PathWalk : public Locator, public ::testing::WithParamInterface<WalkCase> {};
 
@@ -113,7 +115,7 @@ const WalkCase kWalks[] = {
     {"own directory far too long fails", {"PATH="}, k200 + "\\" + k94 + "\\L.EXE", {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, PathWalk, ::testing::ValuesIn(kWalks), case_name<WalkCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, PathWalk, ::testing::ValuesIn(kWalks), ByWhat());
 
 TEST_F(Locator, StopsAtTheFirstCandidateThatOpens) {
     present = {"C:\\UTIL\\QRLUTL.EXE", "C:\\QRL\\QRLUTL.EXE"};

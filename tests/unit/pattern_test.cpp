@@ -5,6 +5,7 @@
 #include <string>
 
 #include "far_fixture.h"
+#include "shared.h"
 
 using namespace std::string_literals;
 
@@ -20,6 +21,7 @@ struct Case {
     const char* pattern;
     int expected;  // offset from kBase, -1 for no match
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 class FindPattern : public ::testing::TestWithParam<Case> {};
 
@@ -60,7 +62,7 @@ const Case kCases[] = {
     {"'@' and '`' differ", "`\0\0"s, TextForm::Block, "@", -1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, FindPattern, ::testing::ValuesIn(kCases), case_name<Case>);
+INSTANTIATE_TEST_SUITE_P(Cases, FindPattern, ::testing::ValuesIn(kCases), ByWhat());
 
 TEST(FindPatternLong, FoundWhereverItBeginsInALargeBlock) {
     for (int at : {0, 3, 37, 250, 511, 700}) {

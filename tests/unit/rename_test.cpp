@@ -5,6 +5,7 @@
 #include <string>
 
 #include "far_fixture.h"
+#include "shared.h"
 #include "swaprun/state.h"
 
 using namespace std::string_literals;
@@ -21,6 +22,7 @@ struct Case {
     std::string expected;
     std::string after = "";  // behind the NUL, which no search reaches
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 class RenameForStation : public ::testing::TestWithParam<Case> {};
 
@@ -56,7 +58,7 @@ const Case kCases[] = {
     {"a data name behind the NUL", "3DCONFIG.3D", "3DCONFIG.3D", "DEF_DATA.3D"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, RenameForStation, ::testing::ValuesIn(kCases), case_name<Case>);
+INSTANTIATE_TEST_SUITE_P(Cases, RenameForStation, ::testing::ValuesIn(kCases), ByWhat());
 
 TEST(RenameForStationBytes, LowByteGoesFirst) {
     poison(kSeg, 0);

@@ -7,6 +7,7 @@
 
 #include "console/screen.h"
 #include "far_fixture.h"
+#include "shared.h"
 #include "swaprun/plan.h"
 #include "swaprun/swap.h"
 
@@ -31,6 +32,8 @@ struct PieceCase {
     std::vector<uint32_t> expected;
 };
 
+void PrintTo(const PieceCase& c, std::ostream* os) { *os << c.what; }
+
 class Pieces : public ::testing::TestWithParam<PieceCase> {};
 
 TEST_P(Pieces, ThirtyTwoKilobytesWhileSixtyFourRemain) {
@@ -48,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PieceCase{"exactly 96K", 98304, times(3, 32768)},
                       PieceCase{"first disk", 327680, times(10, 32768)},
                       PieceCase{"half a megabyte", 524288, times(16, 32768)}),
-    case_name<PieceCase>);
+    ByWhat());
 
 TEST(Pieces, NoneRunsPastItsSegment) {
     // 800h paragraphs per piece from offset 0: a piece may reach FFF0h.
@@ -62,6 +65,8 @@ struct SplitCase {
     uint32_t count;
     uint32_t first;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.what; }
 
 class Split : public ::testing::TestWithParam<SplitCase> {};
 
@@ -78,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"single empty", SwapMode::SingleDrive, 0, 0},
                       SplitCase{"two drives never split", SwapMode::TwoDrive, 600000, 600000},
                       SplitCase{"hard disk never splits", SwapMode::HardDisk, 600000, 600000}),
-    case_name<SplitCase>);
+    ByWhat());
 
 struct Names {
     std::string hd, a1, a2;
@@ -116,6 +121,8 @@ struct PromptCase {
     bool hard, two, single;
 };
 
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.what; }
+
 class Prompts : public ::testing::TestWithParam<PromptCase> {};
 
 TEST_P(Prompts, ShownOnlyWhereTheDiskChanges) {
@@ -129,6 +136,6 @@ INSTANTIATE_TEST_SUITE_P(Table, Prompts,
                          ::testing::Values(PromptCase{"first swap", DiskPrompt::FirstSwap, false, true, true},
                                            PromptCase{"second swap", DiskPrompt::SecondSwap, false, false, true},
                                            PromptCase{"program", DiskPrompt::Program, false, false, true}),
-                         case_name<PromptCase>);
+                         ByWhat());
 
 }  // namespace

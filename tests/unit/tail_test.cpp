@@ -3,7 +3,8 @@
 #include <string>
 
 #include "far_fixture.h"
-#include "launcher/startup.h"
+#include "shared.h"
+#include "launcher/tail.h"
 
 using namespace std::string_literals;
 
@@ -16,6 +17,7 @@ struct TailCase {
     std::string psp_tail;  // length byte, then the bytes from 81h on
     std::string expected;  // the copy's text, without its CR
 };
+void PrintTo(const TailCase& c, std::ostream* os) { *os << c.what; }
 
 class CommandTailCopy : public ::testing::TestWithParam<TailCase> {};
 
@@ -44,6 +46,6 @@ const TailCase kTails[] = {
     {"127 without CR", "\x7F"s + std::string(127, 'y'), std::string(79, 'y')},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, CommandTailCopy, ::testing::ValuesIn(kTails), case_name<TailCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, CommandTailCopy, ::testing::ValuesIn(kTails), ByWhat());
 
 }  // namespace

@@ -16,6 +16,9 @@
 #            the cycles grow (2% at 3000, most at 30000), so the count runs
 #            slowly: the time with the check less the time without it,
 #            times the cycles, is then the check's instructions.
+#   REALDOS_BOOT_IMAGE  a FreeDOS boot floppy: the period-PC bench
+#            (tests/bench/period_bench.sh, several minutes) adds its rows;
+#            without one they are left out and the reason said
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 markdown=0 check=0 build_first=1 build=
@@ -133,14 +136,23 @@ m_check=$(per_round CHECK.TXT $m_check_r)
 m_nocheck=$(per_round NOCHECK.TXT $m_plain)
 m_plain_ms=$(per_round PLAIN.TXT $m_plain)
 
+# The period PC's rows, tab-separated, when a boot disk is given.
+: > "$work/period"
+period=0
+"$here/tests/bench/period_bench.sh" "$build" > "$work/period" 2> "$work/period.err" || period=$?
+case $period in
+0) ;;
+77) cat "$work/period.err" >&2 ;;
+*) cat "$work/period.err" >&2; problem "the period-PC bench failed" ;;
+esac
+
 awk -v md=$markdown -v bytes="$bytes" -v formula="$formula" -v res="$resident" \
     -v i16="$int16" -v i21="$int21" -v cyc="$cycles" -v cnt="$count" -v cw="$c_with" -v cn="$c_without" \
     -v fc="$f_check" -v fn="$f_nocheck" -v fp="$f_plain" \
-    -v mc="$m_check" -v mn="$m_nocheck" -v mp="$m_plain_ms" '
+    -v mc="$m_check" -v mn="$m_nocheck" -v mp="$m_plain_ms" -v period="$work/period" '
 function ratio(a, b) { return b > 0 ? sprintf("%.2f", a / b) : "?" }
 # the check reads each byte twice (out and in): 256 KB for the 128 KB block
-function per_byte(a, b) { return a > 0 && b > 0 ? sprintf("%.2f", (a - b) * cnt / 262144) : "?" }
-function share(a, b) { return a > 0 ? sprintf("%.1f%%", (a - b) * 100 / a) : "?" }
+function per_byte(a, b) { return a > 0 && b > 0 ? sprintf("%.3f", (a - b) * cnt / 262144) : "?" }
 function comma(n,   s) { s = sprintf("%d", n); while (s ~ /[0-9][0-9][0-9][0-9]/) sub(/[0-9][0-9][0-9]$/, ",&", s); return s }
 function row(f, v, r) {
     if (md) printf "| %s | %s | %s |\n", f, v, r
@@ -158,14 +170,12 @@ BEGIN {
     row("512 KB swap-out + swap-in against the plain program, cycles=max", ratio(mc, mp) " (" mc " / " mp " ms)", "at most 1.05")
     row("the same, swap code without the check, cycles=max", ratio(mn, mp) " (" mn " / " mp " ms)", "at most 1.05")
     row("checksum'"'"'s instructions per byte moved (out and in), cycles=" cnt, per_byte(cw, cn) " (" sprintf("%.0f", cw - cn) " ms x " cnt " / 256 KB)", "at most 0.4")
-    row("checksum'"'"'s share of a swap, cycles=" cyc, share(fc, fn), "under 5%")
-    row("checksum'"'"'s share of a swap, cycles=max", share(mc, mn), "under 5%")
+    while ((getline line < period) > 0) {
+        split(line, f, "\t")
+        row(f[1], f[2], f[3])
+    }
 }'
 if [ $check = 1 ]; then
     [ ! -s "$work/problems" ] || { echo "figures: $(wc -l < "$work/problems") problem(s)" >&2; exit 1; }
     echo "FIGURES MEASURED"
-else
-    # on a PC of the launcher's time, when a FreeDOS boot disk is given
-    echo
-    "$here/tests/bench/period_pc.sh" "$build"
 fi

@@ -76,7 +76,11 @@ struct Settings {
     bool dta_check = kDtaCheck;
     bool free_env = false;
     uint16_t esp_high = 0;  // the upper half of ESP at the INT 16h calls
+    bool time_runs = false;
 } cfg;
+char time_file[80];   // HOST_TIME
+uint32_t run_clocks;  // the timer chip's clocks inside the run requests
+uint16_t runs_intact;
 
 // HOST_MODES: HostFlags (and ENTER keys) for run 1, 2, ... in turn.
 struct Mode {
@@ -128,6 +132,7 @@ void read_settings() {
     if (env("HOST_DTA")) cfg.dta_check = buf[0] == 'C' || buf[0] == 'c';  // CHECK or LOG
     cfg.free_env = env("HOST_FREEENV");
     cfg.esp_high = (uint16_t)env_hex("HOST_ESPHIGH", 0);
+    cfg.time_runs = tb_getenv("HOST_TIME", time_file, sizeof time_file) && time_file[0];
 }
 
 // "80,90:1,C0:3": flags in hex, then ENTER keys in decimal (HOST_ENTERS
@@ -749,13 +754,13 @@ bool run_once(uint16_t n) {
     // DOS's SS:SP of the last INT 21h call at PSP:2Eh, which the run must
     // put back: read with no INT 21h call between it and the INT 16h call.
     uint32_t dos_stack_before = far_read32(psp, 0x2E);
-    // the run's time by the BIOS tick count, for the benchmarks
-    uint32_t ticks_before = far_read32(0x40, 0x6C);
+    uint32_t t0 = cfg.time_runs ? tb_clock() : 0;
     int16_call();
-    uint32_t ticks_after = far_read32(0x40, 0x6C);
+    uint32_t clocks = cfg.time_runs ? tb_clock() - t0 : 0;
     uint32_t dos_stack_after = far_read32(psp, 0x2E);
     FarPointer dta_after = get_dta();
     image_after = image_sum();
+    run_clocks += clocks;  // part of the image, so only now
     // before the log is opened again: its handle is not the run's
     if (cfg.soak) capture(soak_now);
     // only keys of its own: a test helper's spare scripted keys are not the run's
@@ -771,9 +776,6 @@ bool run_once(uint16_t n) {
     tb_log_open(log_name);
     // only now: the calls between the request and the log's open are the run's alone
     tb_memory_mode_text(mode_after);
-    put("RUNTICKS=");
-    hex(ticks_after - ticks_before, 8);
-    nl();
     log_service_calls();
     log_registers("IN ", call_in);
     log_registers("OUT ", call_out);
@@ -998,7 +1000,21 @@ extern "C" uint8_t tb_main(uint16_t own_psp) {
     close_log();
 
     bool intact = true;
-    for (uint16_t n = 1; n <= cfg.runs; ++n) intact = run_once(n) && intact;
+    for (uint16_t n = 1; n <= cfg.runs; ++n) {
+        bool ok = run_once(n);
+        runs_intact = (uint16_t)(runs_intact + ok);
+        intact = ok && intact;
+    }
+    if (cfg.time_runs && tb_log_open(time_file)) {
+        put("RUNCLOCKS=");
+        dec(run_clocks);
+        put(" RUNS=");
+        dec(cfg.runs);
+        put(" INTACT=");
+        dec(runs_intact);
+        nl();
+        close_log();
+    }
     if (cfg.soak && tb_log_open(log_name)) {
         put("SOAK RUNS=");
         dec(cfg.runs);

@@ -175,3 +175,25 @@ bool tb_exec(const char* path, uint16_t env, const uint8_t* tail, uint16_t* exit
     *exit_code = ax;
     return true;
 }
+
+// The tick and the counter, read again until the tick stayed the same
+// around the counter's latch: the tick's interrupt comes at once when the
+// counter starts a period, so a latch that saw the new period sees its
+// tick too. In mode 3 (the BIOS's square wave) the counter runs down twice
+// a period, by 2, and OUT tells the halves apart.
+uint32_t tb_clock() {
+    uint32_t tick;
+    uint8_t status, lo, hi;
+    do {
+        tick = far_read32(0x40, 0x6C);
+        asm volatile("outb %%al, $0x43" ::"a"((uint8_t)0xC2));  // read back counter 0: status and count
+        asm volatile("inb $0x40, %0" : "=a"(status));
+        asm volatile("inb $0x40, %0" : "=a"(lo));
+        asm volatile("inb $0x40, %0" : "=a"(hi));
+    } while (tick != far_read32(0x40, 0x6C));
+    uint32_t left = lo | (uint32_t)hi << 8;
+    if (!left) left = 0x10000;
+    uint8_t mode = (uint8_t)(status >> 1 & 3);  // 2 or 6 reads as 2, 3 or 7 as 3
+    uint32_t into = mode == 3 ? (0x10000 - left) / 2 + (status & 0x80 ? 0 : 0x8000) : 0x10000 - left;
+    return (tick << 16) + into;
+}

@@ -48,5 +48,10 @@ void tb_memory_mode_text(char* text);
 // false when DOS refused either.
 bool tb_set_memory_mode(const char* setting);
 
+// The BIOS tick count refined by the timer chip's counter: in its clocks,
+// 1,193,182 a second (65,536 a tick), modulo 2^32. For the period-PC
+// bench; it reads the 8254 back, which QEMU's timer does.
+uint32_t tb_clock();
+
 // Raw DOS calls used by several test programs.
 bool tb_exec(const char* path, uint16_t env, const uint8_t* tail, uint16_t* exit_code);

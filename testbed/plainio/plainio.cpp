@@ -1,10 +1,9 @@
 // The plain DOS program the swap store is measured against: it writes a
 // block to a file on the current drive and reads it back in the same 32 KB
 // pieces, with one handle and no check, as any program would.
-//   PLAINIO P=hhhh BENCH=n   block size in paragraphs (hex), rounds;
-//                            prints TICKS= (BIOS ticks) and BYTES=
-//   PLAINIO LOOP=n           n million instructions of a loop of two;
-//                            prints TICKS=, for the processor's speed
+//   PLAINIO P=hhhh BENCH=n [CLOCK]   block size in paragraphs (hex), rounds;
+//                            prints TICKS= (BIOS ticks) and BYTES=; CLOCK
+//                            adds CLOCKS= (tb_clock()'s, for the period PC)
 #include "console/cpu.h"
 #include "testbed/lib/tb.h"
 
@@ -39,27 +38,9 @@ static const char* option(const char* tail, const char* key) {
     return nullptr;
 }
 
-// Half a million turns of two instructions, n times: n million
-// instructions over the time is the speed.
-static uint32_t timed_loop(uint32_t millions) {
-    uint32_t t0 = bios_ticks();
-    for (uint32_t m = 0; m < millions; ++m) {
-        uint32_t n = 500000;
-        asm volatile("1:\tdecl %0\n\tjnz 1b" : "+r"(n)::"cc");
-    }
-    return bios_ticks() - t0;
-}
-
 extern "C" uint8_t tb_main(uint16_t) {
     const char* tail = tb_tail();
-    const char* v = option(tail, "LOOP=");
-    if (v) {
-        tb_puts("TICKS=");
-        tb_hex(timed_loop(tb_parse_dec(v)), 8);
-        tb_nl();
-        return 0;
-    }
-    v = option(tail, "P=");
+    const char* v = option(tail, "P=");
     uint16_t paras = v ? (uint16_t)tb_parse_hex(v) : 0x8000, seg;
     v = option(tail, "BENCH=");
     uint32_t rounds = v ? tb_parse_dec(v) : 1;
@@ -71,7 +52,8 @@ extern "C" uint8_t tb_main(uint16_t) {
     for (uint16_t p = 0; p < paras; ++p)
         for (uint16_t k = 0; k < 16; k += 2) far_write16((uint16_t)(seg + p), k, word_at(j++));
 
-    uint32_t t0 = bios_ticks();
+    bool clock = option(tail, "CLOCK") != nullptr;
+    uint32_t c0 = clock ? tb_clock() : 0, t0 = bios_ticks();
     for (uint32_t i = 0; i < rounds; ++i) {
         uint16_t h;
         bool ok = dos_create(kName, &h);
@@ -89,9 +71,15 @@ extern "C" uint8_t tb_main(uint16_t) {
             return 2;
         }
     }
+    uint32_t clocks = clock ? tb_clock() - c0 : 0;
     tb_puts("TICKS=");
     tb_hex(bios_ticks() - t0, 8);
     tb_nl();
+    if (clock) {
+        tb_puts("CLOCKS=");
+        tb_dec(clocks);
+        tb_nl();
+    }
     j = 0;
     bool same = true;
     for (uint16_t p = 0; p < paras && same; ++p)

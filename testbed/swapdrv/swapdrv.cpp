@@ -11,7 +11,8 @@
 //   SUM     print the check of the pattern, in the swap's pieces, only
 //           (SUM FF: of FFh bytes; SUM ONE=v: of a block with one word v
 //           and the rest 0, once for each word of the block)
-//   BENCH=n swap out and in n times, print BIOS ticks
+//   BENCH=n swap out and in n times, print BIOS ticks (CLOCK: also the
+//           timer chip's clocks, tb_clock(), for the period PC)
 //   FILE    the single-handle file rules step by step on C:\F.TMP
 //   CONSOLE the standby screens, the program-disk prompt and a report
 // It fills the block with a pattern, swaps out, overwrites, frees and
@@ -309,13 +310,20 @@ extern "C" uint8_t tb_main(uint16_t) {
     stamp_swap_names();
     if (option("NAMES")) print_names();
     if ((v = option("BENCH="))) {
-        uint32_t n = tb_parse_dec(v), t0 = bios_ticks();
+        bool clock = option("CLOCK") != nullptr;
+        uint32_t n = tb_parse_dec(v), c0 = clock ? tb_clock() : 0, t0 = bios_ticks();
         for (uint32_t i = 0; i < n; ++i) {
             if (!swap_out(seg, paras)) return 2;
             swap_in(seg, paras);
             delete_swap();
         }
+        uint32_t clocks = clock ? tb_clock() - c0 : 0;
         line("TICKS=", bios_ticks() - t0, 8);
+        if (clock) {
+            tb_puts("CLOCKS=");
+            tb_dec(clocks);
+            tb_nl();
+        }
         report_bytes(seg, paras);
         return 0;
     }

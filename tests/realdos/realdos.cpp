@@ -175,6 +175,7 @@ const char* kind_name(Event::Kind k) {
     case Event::ShellBreak: return "ShellBreak";
     case Event::Pause: return "Pause";
     case Event::GuestWaits: return "GuestWaits";
+    case Event::BenchMark: return "BenchMark";
     }
     return "?";
 }
@@ -232,6 +233,10 @@ bool event_on(const Screen& shown, Event& e) {
     }
     if (last == "C3.VKT waits for a key") {
         e = {Event::GuestWaits, ""};
+        return true;
+    }
+    if (last.rfind("BENCH MARK ", 0) == 0) {
+        e = {Event::BenchMark, trim(last.substr(11))};
         return true;
     }
     return false;
@@ -531,6 +536,17 @@ bool RealDos::boot() {
     args.push_back("-drive");
     args.push_back("file=" + hd + ",format=raw,if=" + (umb_ ? "ide" : "virtio") +
                    (hd_bps_ ? ",throttling.bps-total=" + std::to_string(hd_bps_) : ""));
+    if (d_drive_) {
+        const fs::path d = dir_ / "hd-d.img";
+        std::error_code ec;
+        fs::copy_file(hd_, d, fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            ADD_FAILURE() << "D: " << ec.message();
+            return false;
+        }
+        args.push_back("-drive");
+        args.push_back("file=" + d.string() + ",format=raw,if=virtio");
+    }
     for (const char* a : {"-device", "isa-debug-exit,iobase=0xf4,iosize=0x04", "-qmp", "stdio"}) args.push_back(a);
 
     int in[2], out[2];
@@ -742,6 +758,40 @@ void RealDos::change(char drive, const path& image) {
     if (!r.empty()) ADD_FAILURE() << "change " << drive << ": to " << image << ": " << r;
 }
 
+std::map<std::string, RealDos::Moved> RealDos::moved() {
+    // [{"device": "virtio0", "parent": {"stats": {...}}, "stats": {...
+    // "wr_bytes": n, ... "rd_bytes": n ...}}, ...]: one entry a drive, in
+    // the order QEMU made them; the drive's counts are its last ones (its
+    // file's, under "parent", stay 0). QEMU's floppy controller counts
+    // nothing.
+    std::map<std::string, Moved> out;
+    const std::string reply = qmp("{\"execute\":\"query-blockstats\"}");
+    static const std::regex kDevice("\"device\": *\"([a-z]*)([^\"]*)\""), kRead("\"rd_bytes\": *([0-9]+)"),
+        kWritten("\"wr_bytes\": *([0-9]+)");
+    std::vector<std::pair<size_t, std::string>> starts;
+    int disks = 0;
+    for (auto it = std::sregex_iterator(reply.begin(), reply.end(), kDevice); it != std::sregex_iterator(); ++it) {
+        const std::string kind = (*it)[1];
+        std::string drive;
+        if (kind == "virtio") drive = disks++ ? "D" : "C";
+        starts.push_back({(size_t)it->position(), drive});
+    }
+    for (size_t i = 0; i < starts.size(); ++i) {
+        if (starts[i].second.empty()) continue;
+        const size_t end = i + 1 < starts.size() ? starts[i + 1].first : reply.size();
+        const std::string entry = reply.substr(starts[i].first, end - starts[i].first);
+        auto last = [&entry](const std::regex& re) {
+            long long v = -1;
+            for (auto it = std::sregex_iterator(entry.begin(), entry.end(), re); it != std::sregex_iterator(); ++it)
+                v = std::stoll((*it)[1]);
+            return v;
+        };
+        const long long r = last(kRead), w = last(kWritten);
+        if (r >= 0 && w >= 0) out[starts[i].second] = {r, w};
+    }
+    return out;
+}
+
 void RealDos::eject(char drive) {
     in_drive_[drive - 'A'].clear();
     const std::string r = hmp("eject -f floppy" + std::to_string(drive - 'A'));
@@ -754,7 +804,7 @@ int RealDos::run(const std::function<void(const Event&)>& on, double secs) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(secs);
     Screen answered;
     std::string last_prompt;
-    int counts[8] = {};
+    int counts[9] = {};
     while (running()) {
         if (std::chrono::steady_clock::now() >= until) {
             Screen s = screen();

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -83,6 +84,7 @@ struct Event {
         ShellBreak,   // the shell's "Terminate batch ...?" after a Break
         Pause,        // "Press any key to continue" (PAUSE)
         GuestWaits,   // the test guest's "C3.VKT waits for a key"
+        BenchMark,    // TIMER MARK's "BENCH MARK <label>"; label: the rest
     };
     Kind kind;
     std::string label;
@@ -122,6 +124,9 @@ public:
     // The disk in B: at boot (two drives); A: holds the boot disk.
     void at_boot_in_b(const path& image) { boot_b_ = image; }
     void config(const std::string& line) { config_.push_back(line); }  // added to CONFIG.SYS
+    // D:, a hard disk that is a copy of C: as it stands at boot(), not
+    // throttled: the processor's time beside period_pc()'s C:.
+    void second_hard_disk() { d_drive_ = true; }
     void cmd(const std::string& line) { lines_.push_back(line); }        // added to AUTOEXEC.BAT
     void env(const std::string& name, const std::string& value) { cmd("set " + name + "=" + value); }
     // Records the errorlevel into dos_file as "RC=N" (the DOSBox harness's lines).
@@ -167,6 +172,12 @@ public:
     // Interrupt vector n from the vector table, segment:offset.
     uint32_t vector(int n);
     void change(char drive, const path& image);
+    // Bytes read and written so far, by QEMU's count, for each hard disk:
+    // "C", "D" (its floppy controller counts nothing).
+    struct Moved {
+        long long read = 0, written = 0;
+    };
+    std::map<std::string, Moved> moved();
     void eject(char drive);
     void pause(double seconds);
 
@@ -202,6 +213,7 @@ private:
     long hd_bps_ = 0, fd_bps_ = 0;
     path boot_b_;
     std::vector<std::string> config_, lines_;
+    bool d_drive_ = false;
     std::vector<long> bad_sectors_;
     path in_drive_[2];  // the image in A: and B:, empty when none
     int pid_ = -1, to_qemu_ = -1, from_qemu_ = -1;

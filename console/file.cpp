@@ -5,7 +5,7 @@
 
 // Open and create fill the slot only on success (the wrappers write the
 // handle only when DOS gave one).
-bool file_open(const char* name) { return dos_open(name, 2, &console_state.current_handle); }
+bool file_open(const char* name) { return dos_open(name, OPEN_READ_WRITE, &console_state.current_handle); }
 
 bool file_create(const char* name) { return dos_create(name, &console_state.current_handle); }
 

@@ -57,4 +57,3 @@ extern "C" BOOT_LATE bool launcher_start(uint16_t psp) {
     }
     return true;
 }
-

@@ -4,7 +4,7 @@
 
 BOOT_LATE bool utility_exists(const char* candidate) {
     uint16_t handle;
-    if (!dos_open(candidate, 2, &handle)) return false;
+    if (!dos_open(candidate, OPEN_READ_WRITE, &handle)) return false;
     dos_close(handle);
     return true;
 }

@@ -17,8 +17,7 @@
 //                  guest's directory), KEY (says so on standard output
 //                  and waits for a key through DOS, the log so far
 //                  written first: a Break key that ends the guest there
-//                  leaves "KEY WAIT" last), QUIT (ends at once, before
-//                  anything else: a run is then the launcher's part alone)
+//                  leaves "KEY WAIT" last)
 //   GUEST_STATION  the two characters of the swap file's station code
 #include "console/cpu.h"
 #include "testbed/guest/out.h"
@@ -174,9 +173,6 @@ static void spoil_swap_file(bool shorten) {
 }
 
 extern "C" uint8_t tb_main(uint16_t psp) {
-    static char todo[64];
-    if (!tb_getenv("GUEST_DO", todo, sizeof todo)) todo[0] = 0;
-    if (has_word(todo, "QUIT")) return 0;
     if (!tb_getenv("GUEST_LOG", log_path, sizeof log_path)) {
         const char def[] = "C:\\GUEST.LOG";
         for (uint16_t i = 0; i < sizeof def; ++i) log_path[i] = def[i];
@@ -193,6 +189,8 @@ extern "C" uint8_t tb_main(uint16_t psp) {
         out("NOMARK");
     }
     out_nl();
+    static char todo[64];
+    if (!tb_getenv("GUEST_DO", todo, sizeof todo)) todo[0] = 0;
     log_env_path(has_word(todo, "BARENAME"));
     out("FCB1=");
     out_bytes(psp, 0x5C, 12);

@@ -104,21 +104,26 @@ TEST_F(PeriodBench, OneBoot) {
                           "SWAPNC.EXE"})
         pc.put(dos_program(f), f);
     pc.make_dir("3D\\3DSYS");
-    pc.put(dos_program("C3.VKT"), "3D\\C3.VKT");
+    pc.put(dos_program("EMPTY.VKT"), "3D\\C3.VKT");
     // the swap disk, where the plain program writes too
     const auto swap_disk = pc.disk("QRLSWAP1");
     volume_name(swap_disk, "QRLSWAP1");
     ASSERT_EQ(std::system(("mmd -i '" + swap_disk.string() + "' ::3D/3DSYS").c_str()), 0);
     pc.floppy_drives(2);
-    pc.at_boot_in_b(pc.disk("PROGRAM"));
+    const auto program_disk = pc.disk("PROGRAM");  // the TwoDrive run's guest too
+    ASSERT_EQ(std::system(("mcopy -o -i '" + program_disk.string() + "' '" + dos_program("EMPTY.VKT").string() +
+                           "' ::3D/C3.VKT")
+                              .c_str()),
+              0);
+    pc.at_boot_in_b(program_disk);
     pc.period_pc(shift, (long)kHardDiskRate, 0);
     pc.second_hard_disk();
 
-    // The host logs nowhere and the guest ends at once, so that a run's
-    // time is the launcher's and only the run moves bytes on the drive it
-    // is measured on; each result goes to another drive, and the
+    // The host logs nowhere and the guest (EMPTY.VKT) ends at once, so that
+    // a run's time is the launcher's and only the run moves bytes on the
+    // drive it is measured on; each result goes to another drive, and the
     // launcher's own lines to the screen, as in a user's run.
-    for (const char* v : {"HOST_LOG=NUL", "GUEST_DO=QUIT"}) pc.cmd(std::string("set ") + v);
+    pc.cmd("set HOST_LOG=NUL");
     pc.cmd("TIMER MARK SETUP");
     pc.cmd("TIMER LOOP > D:\\LOOP.TXT");
     auto hard_disk_pass = [&](char d, char out, int n, int r) {
@@ -239,7 +244,7 @@ TEST_F(PeriodBench, OneBoot) {
         // floppies, which QEMU does not count: the block out and in, and the
         // guest; the run's one prompt waits 37 ticks (the launcher's own
         // wait for a drive without a change line), taken off
-        const double fb_plain = 2.0 * 16 * paras, fb_run = fb_plain + file_bytes("C3.VKT");
+        const double fb_plain = 2.0 * 16 * paras, fb_run = fb_plain + file_bytes("EMPTY.VKT");
         const double hb_run = (double)bytes("F-RUN" + n, "D", run_loads);
         const double fplain = f[2 * r] * kClock + fb_plain / kFloppyRate,
                      frun = (f[2 * r + 1] - 37 * 65536) * kClock + fb_run / kFloppyRate + hb_run / kHardDiskRate;

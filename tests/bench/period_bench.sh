@@ -1,6 +1,6 @@
 #!/bin/sh
 # The period-PC bench (tests/bench/period_bench.cpp, which says how it
-# measures) at about 8 and 4 MIPS, one QEMU each, side by side. Prints the
+# measures) at about 8 and 4 MIPS, one QEMU each, in turn. Prints the
 # figures table's rows for it: figure, measured, reference, tab-separated.
 #   tests/bench/period_bench.sh [build dir [boot disk]]   (default: build)
 #   REALDOS_BOOT_IMAGE  the FreeDOS boot floppy, else the second argument;
@@ -22,11 +22,12 @@ bench=$build/tests/bench/period_bench
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export DOSBOX_SCENARIO_ROOT="${DOSBOX_SCENARIO_ROOT:-$build/scenarios}"
-for shift in 7 8; do
-    PERIOD_SHIFT=$shift PERIOD_OUT=$work/$shift.txt "$bench" > "$work/$shift.log" 2>&1 &
-done
+# one after the other: side by side, each QEMU slows the other's disk
+# requests, and D:'s processor time, which waits on them, shows it
 status=0
-wait || status=$?
+for shift in 7 8; do
+    PERIOD_SHIFT=$shift PERIOD_OUT=$work/$shift.txt "$bench" > "$work/$shift.log" 2>&1 || status=1
+done
 for shift in 7 8; do
     if [ ! -s "$work/$shift.txt" ] || ! grep -q '^\[  PASSED  \]' "$work/$shift.log"; then
         echo "period-PC bench at icount shift $shift failed:" >&2

@@ -165,9 +165,9 @@ BEGIN {
     row("resident size while the utility runs", res " paragraphs", "383 paragraphs (at most)")
     row("INT 16h pass-through", i16 " instructions", "at most 6")
     row("INT 21h filter pass-through", i21 " instructions", "at most 5")
-    row("512 KB swap-out + swap-in against the plain program, cycles=" cyc, ratio(fc, fp) " (" fc " / " fp " ms)", "at most 1.05")
+    row("512 KB swap-out + swap-in against the plain program, cycles=" cyc, ratio(fc, fp) " (" fc " / " fp " ms)", "- (the period PC rows tell)")
     row("the same, swap code without the check, cycles=" cyc, ratio(fn, fp) " (" fn " / " fp " ms)", "at most 1.05")
-    row("512 KB swap-out + swap-in against the plain program, cycles=max", ratio(mc, mp) " (" mc " / " mp " ms)", "at most 1.05")
+    row("512 KB swap-out + swap-in against the plain program, cycles=max", ratio(mc, mp) " (" mc " / " mp " ms)", "- (the period PC rows tell)")
     row("the same, swap code without the check, cycles=max", ratio(mn, mp) " (" mn " / " mp " ms)", "at most 1.05")
     row("checksum'"'"'s instructions per byte moved (out and in), cycles=" cnt, per_byte(cw, cn) " (" sprintf("%.0f", cw - cn) " ms x " cnt " / 256 KB)", "at most 0.4")
     while ((getline line < period) > 0) {

@@ -14,7 +14,10 @@ build=${1:-$here/build}
 REALDOS_BOOT_IMAGE=${REALDOS_BOOT_IMAGE:-${2:-}}
 export REALDOS_BOOT_IMAGE
 if [ -z "$REALDOS_BOOT_IMAGE" ]; then
-    echo "period-PC bench skipped: no FreeDOS boot disk (set REALDOS_BOOT_IMAGE, see the README's real-kernel lane)" >&2
+    # two lines, as GoogleTest gives a skip: test.sh counts it with the
+    # real-kernel tests skipped for the same reason
+    echo "period-PC bench: Skipped" >&2
+    echo "no DOS boot disk: set REALDOS_BOOT_IMAGE to a 1.44 MB boot floppy image (docs/testing.md)" >&2
     exit 77
 fi
 bench=$build/tests/bench/period_bench

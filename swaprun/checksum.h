@@ -5,11 +5,11 @@
 // are added to or subtracted from the two sums, one sum is taken from the
 // other, and each carry or borrow but the last goes into the next
 // instruction, so a top bit that falls off one sum comes back at the
-// bottom of one. A step
-// keeps a changed dword: any change within one dword (a byte, bits, the
-// whole dword) changes the check of its paragraph, and a later step brings
-// two different checks together only where a sum is at 0 or FFFFFFFFh, as
-// random sums are about once in 2^31 (checksum_test.cpp shows both).
+// bottom of one. A step keeps a changed dword: any change within one dword
+// (a byte, bits, the whole dword) changes the check of its paragraph, and
+// a later step brings two different checks together only where a sum is
+// at 0 or FFFFFFFFh, as random sums are about once in 2^31
+// (checksum_test.cpp shows both).
 //
 // What it does not see, besides changes of more dwords that cancel out as
 // in any sum (an unrelated image passes about once in 2^64):

@@ -14,41 +14,41 @@
    and two for the turn, which takes two paragraphs. The second has the
    first's registers exchanged, so the step's (r1, r2) = (y, x) costs
    nothing; an odd count enters there with the check exchanged. Arguments
-   (regparm): AX the check, DX segment, CX paragraphs. */
+   (regparm): AX the check, DX segment, CX paragraphs. The sums are kept
+   in EAX and EDX, which the caller gives up, so nothing is saved for
+   them. */
     .globl checksum_add
 checksum_add:
     jcxz 9f
-    pushl %ebx
     pushw %si
     pushw %ds
     pushw %ax
     movw %ax, %si
     movw %dx, %ds
-    movl %ss:(%si), %ebx
+    movl %ss:(%si), %eax
     movl %ss:4(%si), %edx
     xorw %si, %si
     shrw $1, %cx
     jnc 1f
     incw %cx
     movw $-16, %si
-    xchgl %ebx, %edx
+    xchgl %eax, %edx
     jmp 2f
-1:  addl 8(%si), %ebx
-    sbbl 4(%si), %ebx
-    sbbl %ebx, %edx
-    sbbl 12(%si), %ebx
+1:  addl 8(%si), %eax
+    sbbl 4(%si), %eax
+    sbbl %eax, %edx
+    sbbl 12(%si), %eax
     adcl (%si), %edx
 2:  addl 24(%si), %edx
     sbbl 20(%si), %edx
-    sbbl %edx, %ebx
+    sbbl %edx, %eax
     sbbl 28(%si), %edx
-    adcl 16(%si), %ebx
+    adcl 16(%si), %eax
     addw $32, %si
     loop 1b
     popw %si
     popw %ds
-    movl %ebx, (%si)
+    movl %eax, (%si)
     movl %edx, 4(%si)
     popw %si
-    popl %ebx
 9:  retl

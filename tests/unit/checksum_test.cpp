@@ -31,26 +31,33 @@ void put_words(uint16_t seg, const Words& w) {
     for (size_t i = 0; i < w.size(); ++i) far_write16((uint16_t)(seg + (i >> 3)), (uint16_t)((i & 7) * 2), w[i]);
 }
 
-// The check as checksum.h describes it, over a whole part at once: each
-// paragraph's five instructions in 64 bits, the carry or borrow of one
-// going into the next, the names exchanged at the end.
+// One paragraph's step as checksum.h describes it: five instructions in
+// 64 bits, the carry or borrow of one going into the next, the names
+// exchanged at the end. `seen`, if given, gets each value an instruction
+// leaves.
+void described_step(int64_t& x, int64_t& y, const int64_t (&d)[4], std::vector<uint32_t>* seen = nullptr) {
+    int64_t c = 0;
+    auto op = [&](int64_t& r, int sign, int64_t v) {
+        int64_t t = r + sign * (v + c);
+        c = t < 0 || t > 0xFFFFFFFF;
+        r = t & 0xFFFFFFFF;
+        if (seen) seen->push_back((uint32_t)r);
+    };
+    op(x, +1, d[2]);
+    op(x, -1, d[1]);
+    op(y, -1, x);
+    op(x, -1, d[3]);
+    op(y, +1, d[0]);
+    std::swap(x, y);
+}
+
+// The check over a whole part at once.
 SwapCheck described(const Words& w) {
     auto dword = [&](size_t i) -> int64_t { return w[i] | (int64_t)w[i + 1] << 16; };
-    const int64_t m = 0xFFFFFFFF;
     int64_t x = 0, y = 0;
     for (size_t p = 0; p < w.size(); p += 8) {
-        int64_t c = 0;
-        auto op = [&c, m](int64_t& r, int sign, int64_t v) {
-            int64_t t = r + sign * (v + c);
-            c = t < 0 || t > m;
-            r = t & m;
-        };
-        op(x, +1, dword(p + 4));
-        op(x, -1, dword(p + 2));
-        op(y, -1, x);
-        op(x, -1, dword(p + 6));
-        op(y, +1, dword(p));
-        std::swap(x, y);
+        const int64_t d[4] = {dword(p), dword(p + 2), dword(p + 4), dword(p + 6)};
+        described_step(x, y, d);
     }
     return {(uint32_t)x, (uint32_t)y};
 }
@@ -215,18 +222,9 @@ TEST(Checksum, AChangedDwordAlwaysChangesItsParagraphsCheck) {
 // The sums a step starts from and those its five instructions leave.
 std::vector<uint32_t> passed_through(SwapCheck before, const uint32_t (&d)[4]) {
     std::vector<uint32_t> seen{before.sum1, before.sum2};
-    int64_t x = before.sum1, y = before.sum2, c = 0;
-    auto op = [&](int64_t& r, int sign, int64_t v) {
-        int64_t t = r + sign * (v + c);
-        c = t < 0 || t > 0xFFFFFFFF;
-        r = t & 0xFFFFFFFF;
-        seen.push_back((uint32_t)r);
-    };
-    op(x, +1, d[2]);
-    op(x, -1, d[1]);
-    op(y, -1, x);
-    op(x, -1, d[3]);
-    op(y, +1, d[0]);
+    int64_t x = before.sum1, y = before.sum2;
+    const int64_t dw[4] = {d[0], d[1], d[2], d[3]};
+    described_step(x, y, dw, &seen);
     return seen;
 }
 

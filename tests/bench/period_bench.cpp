@@ -116,7 +116,7 @@ TEST_F(PeriodBench, OneBoot) {
                               .c_str()),
               0);
     pc.at_boot_in_b(program_disk);
-    pc.period_pc(shift, (long)kHardDiskRate, 0);
+    pc.period_pc(shift, (long)kHardDiskRate);
     pc.second_hard_disk();
 
     // The host logs nowhere and the guest (EMPTY.VKT) ends at once, so that

@@ -498,19 +498,18 @@ bool RealDos::boot() {
     write("AUTOEXEC.BAT", dos_lines(autoexec));
     if (::testing::Test::HasFailure()) return false;
 
-    const std::string fd_throttle = fd_bps_ ? ",throttling.bps-total=" + std::to_string(fd_bps_) : "";
     std::vector<std::string> args = {"timeout", "-k", "5", icount_shift_ >= 0 ? "1800" : "300", "qemu-system-i386",
                                      "-accel", "tcg", "-m", "16",
                                      "-nic", "none", "-display", "none", "-no-reboot", "-boot", "a",
                                      "-global", "isa-fdc.fdtypeA=144", "-global",
                                      drives_ == 2 ? "isa-fdc.fdtypeB=144" : "isa-fdc.fdtypeB=none",
-                                     "-drive", "file=" + boot_.string() + ",format=raw,if=floppy,index=0" + fd_throttle};
+                                     "-drive", "file=" + boot_.string() + ",format=raw,if=floppy,index=0"};
     in_drive_[0] = boot_;
     in_drive_[1] = boot_b_;
     if (drives_ == 2) {
         args.push_back("-drive");
         args.push_back(boot_b_.empty() ? "if=floppy,index=1"
-                                       : "file=" + boot_b_.string() + ",format=raw,if=floppy,index=1" + fd_throttle);
+                                       : "file=" + boot_b_.string() + ",format=raw,if=floppy,index=1");
     }
     if (icount_shift_ >= 0) {
         args.push_back("-icount");

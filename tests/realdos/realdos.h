@@ -111,13 +111,12 @@ public:
     // Boots from REALDOS_UMB_BOOT_IMAGE, the boot disk with upper memory.
     void upper_memory() { umb_ = true; }
     // A PC of the launcher's time, for benchmarks: QEMU counts
-    // instructions (icount: 2^shift ns each, kept to real time), C: moves
-    // at most hd_bps bytes a second and the floppies fd_bps (QEMU's
-    // throttling); 0 leaves a disk unthrottled.
-    void period_pc(int shift, long hd_bps, long fd_bps) {
+    // instructions (icount: 2^shift ns each, kept to real time) and C:
+    // moves at most hd_bps bytes a second (QEMU's throttling). Floppies
+    // stay unthrottled: period_bench.cpp says why.
+    void period_pc(int shift, long hd_bps) {
         icount_shift_ = shift;
         hd_bps_ = hd_bps;
-        fd_bps_ = fd_bps;
     }
     // The PC's floppy drives: 1 (B: is DOS's phantom of A:) or 2.
     void floppy_drives(int n) { drives_ = n; }
@@ -210,7 +209,7 @@ private:
     int drives_ = 2;
     bool umb_ = false;
     int icount_shift_ = -1;
-    long hd_bps_ = 0, fd_bps_ = 0;
+    long hd_bps_ = 0;
     path boot_b_;
     std::vector<std::string> config_, lines_;
     bool d_drive_ = false;
